@@ -1,0 +1,319 @@
+#include "api/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace qv {
+namespace {
+
+// Move-only owner of one easy handle and its header list.
+class CurlHandle {
+public:
+    CurlHandle() : h_(curl_easy_init()) {}
+    ~CurlHandle() {
+        if (list_) curl_slist_free_all(list_);
+        if (connect_to_) curl_slist_free_all(connect_to_);
+        if (h_) curl_easy_cleanup(h_);
+    }
+    CurlHandle(CurlHandle&& o) noexcept
+        : h_(std::exchange(o.h_, nullptr)),
+          list_(std::exchange(o.list_, nullptr)),
+          connect_to_(std::exchange(o.connect_to_, nullptr)) {}
+    CurlHandle& operator=(CurlHandle&&) = delete;
+    CurlHandle(const CurlHandle&) = delete;
+    CurlHandle& operator=(const CurlHandle&) = delete;
+
+    [[nodiscard]] CURL* get() const { return h_; }
+    void add_header(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
+    void add_connect_to(const std::string& line) {
+        connect_to_ = curl_slist_append(connect_to_, line.c_str());
+    }
+    [[nodiscard]] curl_slist* headers() const { return list_; }
+    [[nodiscard]] curl_slist* connect_to() const { return connect_to_; }
+
+private:
+    CURL* h_;
+    curl_slist* list_ = nullptr;
+    curl_slist* connect_to_ = nullptr;
+};
+
+size_t write_body(char* data, size_t size, size_t count, void* user) noexcept {
+    auto* body = static_cast<std::string*>(user);
+    try {
+        body->append(data, size * count);
+    } catch (...) {
+        return 0;  // curl turns a short write into a transport failure
+    }
+    return size * count;
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool has_control_char(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
+struct CacheEntry {
+    MonoClock::time_point fetched_at;
+    JsonPtr value;
+};
+
+// The one piece of process-wide mutable state: successful replies by exact URL.
+struct ReplyCache {
+    std::mutex mutex;
+    std::unordered_map<std::string, CacheEntry> entries;
+};
+
+ReplyCache& reply_cache() {
+    static ReplyCache cache;
+    return cache;
+}
+
+// Decimal digits, optionally after "+"; anything else (or beyond 64 bits) counts as 0.
+uint64_t parse_retry_after(const std::optional<std::string>& v) {
+    if (!v || v->empty()) return 0;
+    std::string_view s = *v;
+    if (s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    uint64_t out = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (ec != std::errc() || p != s.data() + s.size()) return 0;
+    return out;
+}
+
+std::optional<int64_t> parse_signed(const std::optional<std::string>& v) {
+    if (!v || v->empty()) return std::nullopt;
+    std::string_view s = *v;
+    bool negative = false;
+    if (s.front() == '+' || s.front() == '-') {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // Read the magnitude as unsigned so that -2^63 fits.
+    uint64_t mag = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), mag);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    if (negative) {
+        if (mag > static_cast<uint64_t>(INT64_MAX) + 1) return std::nullopt;
+        return mag == static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                           : -static_cast<int64_t>(mag);
+    }
+    if (mag > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(mag);
+}
+
+std::string rate_limit_text(const Client& client, const HttpReply& reply) {
+    std::string when = "soon";
+    if (auto reset = parse_signed(reply.header("x-ratelimit-reset")))
+        if (auto t = format_reset_time(*reset)) when = *t;
+    std::string out = "GitHub rate limit reached, resets at " + when + ".";
+    if (!client.token) out += " Add a GitHub token (menu \xE2\x86\x92 Add token) for higher limits.";
+    return out;
+}
+
+Result<JsonPtr> parse_json(const std::string& url, const std::string& body) {
+    try {
+        return std::make_shared<const Json>(Json::parse(body));
+    } catch (const std::exception& e) {
+        return Error{"Bad JSON from " + url + ": " + e.what()};
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> HttpReply::header(std::string_view name) const {
+    for (auto it = headers.rbegin(); it != headers.rend(); ++it)
+        if (ieq(it->first, name)) return it->second;
+    return std::nullopt;
+}
+
+MonoClock::time_point Agent::now() const {
+    return seams_.now ? seams_.now() : MonoClock::now();
+}
+
+void Agent::sleep(std::chrono::seconds d) const {
+    if (seams_.sleep)
+        seams_.sleep(d);
+    else
+        std::this_thread::sleep_for(d);
+}
+
+Result<HttpReply> Agent::get(const std::string& url,
+                             const std::vector<std::string>& headers) const {
+    return perform(url, nullptr, headers);
+}
+
+Result<HttpReply> Agent::post(const std::string& url, const std::string& body,
+                              const std::vector<std::string>& headers) const {
+    return perform(url, &body, headers);
+}
+
+Result<HttpReply> Agent::perform(const std::string& url, const std::string* body,
+                                 const std::vector<std::string>& headers) const {
+    try {
+        CurlHandle h;
+        if (!h.get()) return Error{"could not create an HTTP handle"};
+        CURL* c = h.get();
+        HttpReply reply;
+        char errbuf[CURL_ERROR_SIZE] = {0};
+
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
+        curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(c, CURLOPT_PROXY, "");  // never a proxy from the environment
+        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &write_body);
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+        if (!seams_.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, seams_.ca_file.c_str());
+        for (const auto& line : seams_.connect_to) h.add_connect_to(line);
+        if (h.connect_to()) curl_easy_setopt(c, CURLOPT_CONNECT_TO, h.connect_to());
+        for (const auto& line : headers) h.add_header(line);
+        if (h.headers()) curl_easy_setopt(c, CURLOPT_HTTPHEADER, h.headers());
+        if (body) {
+            curl_easy_setopt(c, CURLOPT_POST, 1L);
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        }
+
+        const CURLcode rc = curl_easy_perform(c);
+        if (rc != CURLE_OK) return Error{errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc)};
+
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);
+        struct curl_header* prev = nullptr;
+        while (struct curl_header* hd = curl_easy_nextheader(c, CURLH_HEADER, -1, prev)) {
+            reply.headers.emplace_back(hd->name ? hd->name : "", hd->value ? hd->value : "");
+            prev = hd;
+        }
+        return reply;
+    } catch (const std::exception& e) {
+        return Error{e.what()};
+    }
+}
+
+Client new_client(std::optional<std::string> token, ClientSeams seams) {
+    if (token && token->empty()) token.reset();
+    return Client{std::move(token), Agent(std::move(seams))};
+}
+
+bool is_github_api_url(std::string_view url) {
+    static constexpr std::string_view kBase = "https://api.github.com/";
+    return url.size() >= kBase.size() && url.substr(0, kBase.size()) == kBase;
+}
+
+Result<JsonPtr> get_json(const Client& client, const std::string& url) {
+    const bool github = is_github_api_url(url);
+    std::vector<std::string> headers;
+    headers.emplace_back(github ? "Accept: application/vnd.github+json"
+                                : "Accept: application/json");
+    // A token with a control character could split the header; it is never sent.
+    if (github && client.token && !has_control_char(*client.token))
+        headers.push_back("Authorization: Bearer " + *client.token);
+
+    for (unsigned n = 0;;) {
+        auto sent = client.agent.get(url, headers);
+        if (!sent) return Error{"Network error: " + sent.error()};
+        const HttpReply& reply = sent.value();
+        if (reply.status < 400) return parse_json(url, reply.body);
+        if (reply.status == 429 && !github && n < 4) {
+            ++n;
+            const uint64_t asked = parse_retry_after(reply.header("retry-after"));
+            const uint64_t wait = std::min<uint64_t>(std::max<uint64_t>(1ull << n, asked), 20);
+            client.agent.sleep(std::chrono::seconds(static_cast<long long>(wait)));
+            continue;
+        }
+        if (github && reply.status == 401)
+            return Error{"GitHub rejected the token (401). It may be expired or revoked."};
+        if (github && (reply.status == 403 || reply.status == 429))
+            return Error{rate_limit_text(client, reply)};
+        if (reply.status == 404) return Error{std::string(kNotFound)};
+        if (reply.status == 429) return Error{std::string(kRateLimited)};
+        return Error{"HTTP " + std::to_string(reply.status) + " from " + url};
+    }
+}
+
+Result<JsonPtr> get_json_cached(const Client& client, const std::string& url) {
+    ReplyCache& cache = reply_cache();
+    {
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.entries.find(url);
+        if (it != cache.entries.end()) {
+            const auto age = std::chrono::duration_cast<std::chrono::seconds>(
+                client.agent.now() - it->second.fetched_at);
+            if (age.count() <= 599) return it->second.value;
+        }
+    }
+    auto fetched = get_json(client, url);
+    if (!fetched) return fetched;
+    const auto at = client.agent.now();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.insert_or_assign(url, CacheEntry{at, fetched.value()});
+    return fetched;
+}
+
+void reply_cache_clear_for_tests() {
+    ReplyCache& cache = reply_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.clear();
+}
+
+const Json* json_member(const Json& value, std::string_view key) {
+    if (!value.is_object()) return nullptr;
+    auto it = value.find(key);
+    return it == value.end() ? nullptr : &*it;
+}
+
+std::string json_text(const Json& value, std::string_view key) {
+    const Json* m = json_member(value, key);
+    if (!m || m->is_null()) return {};
+    if (m->is_string()) return m->get_ref<const std::string&>();
+    return m->dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+double json_number(const Json& value) {
+    return value.is_number() ? value.get<double>() : 0.0;
+}
+
+double json_number(const Json& value, std::string_view key) {
+    const Json* m = json_member(value, key);
+    return m ? json_number(*m) : 0.0;
+}
+
+std::optional<std::string> format_reset_time(int64_t unix_seconds) {
+    if constexpr (sizeof(time_t) < sizeof(int64_t)) {
+        if (unix_seconds > INT32_MAX || unix_seconds < INT32_MIN) return std::nullopt;
+    }
+    const auto t = static_cast<time_t>(unix_seconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm)) return std::nullopt;
+    char buf[16];
+    if (std::strftime(buf, sizeof buf, "%H:%M", &tm) == 0) return std::nullopt;
+    return std::string(buf);
+}
+
+}  // namespace qv
