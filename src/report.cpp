@@ -69,11 +69,14 @@ int64_t total_order_key(double x) {
 
 }  // namespace
 
-bool total_order_greater(double a, double b) { return total_order_key(a) > total_order_key(b); }
+bool total_order_greater(double a, double b) {
+    return total_order_key(a) > total_order_key(b);
+}
 
 void sort_rows_by_value(std::vector<Row>& rows) {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const Row& a, const Row& b) { return total_order_greater(a.value, b.value); });
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return total_order_greater(a.value, b.value);
+    });
 }
 
 std::string fmt_thousands(double x) {

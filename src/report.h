@@ -68,8 +68,7 @@ struct Report {
 
 [[nodiscard]] Stat make_stat(std::string label, std::string text);
 
-[[nodiscard]] Result<Report> search_results_report(std::string_view query,
-                                                   std::string_view service,
+[[nodiscard]] Result<Report> search_results_report(std::string_view query, std::string_view service,
                                                    std::string search_url, double total,
                                                    std::vector<std::string> columns,
                                                    std::vector<Row> rows);

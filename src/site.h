@@ -16,10 +16,14 @@ inline constexpr std::array<Site, 4> kAllSites = {Site::GitHub, Site::Npm, Site:
 // Shown to the user.
 [[nodiscard]] constexpr std::string_view site_label(Site s) {
     switch (s) {
-        case Site::GitHub: return "GitHub";
-        case Site::Npm: return "npm";
-        case Site::PyPI: return "PyPI";
-        case Site::Crates: return "crates.io";
+        case Site::GitHub:
+            return "GitHub";
+        case Site::Npm:
+            return "npm";
+        case Site::PyPI:
+            return "PyPI";
+        case Site::Crates:
+            return "crates.io";
     }
     return "";
 }
@@ -27,10 +31,14 @@ inline constexpr std::array<Site, 4> kAllSites = {Site::GitHub, Site::Npm, Site:
 // Written to the data files and used in item keys.
 [[nodiscard]] constexpr std::string_view site_name(Site s) {
     switch (s) {
-        case Site::GitHub: return "GitHub";
-        case Site::Npm: return "Npm";
-        case Site::PyPI: return "PyPI";
-        case Site::Crates: return "Crates";
+        case Site::GitHub:
+            return "GitHub";
+        case Site::Npm:
+            return "Npm";
+        case Site::PyPI:
+            return "PyPI";
+        case Site::Crates:
+            return "Crates";
     }
     return "";
 }

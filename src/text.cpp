@@ -1,7 +1,7 @@
 #include "text.h"
 
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
@@ -53,8 +53,8 @@ std::string lower_unicode(std::string_view s) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         status = U_ZERO_ERROR;
         const int32_t len =
-            ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
-                                 s.data(), static_cast<int32_t>(s.size()), &status);
+            ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), s.data(),
+                                 static_cast<int32_t>(s.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<size_t>(len) + 1, '\0');
             continue;
@@ -72,8 +72,7 @@ std::string url_encode(std::string_view s) {
     out.reserve(s.size() * 3);
     for (unsigned char c : s) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~';
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
         if (plain) {
             out.push_back(static_cast<char>(c));
         } else {

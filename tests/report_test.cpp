@@ -10,10 +10,17 @@ using namespace qv;
 TEST(NumberTexts, Thousands) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::pair<double, const char*> cases[] = {
-        {0, "0"},          {999.5, "1,000"},   {1234567, "1,234,567"},
-        {-1234.4, "-1,234"}, {-0.4, "0"},      {-0.5, "-1"},
-        {NAN, "0"},        {inf, "9,223,372,036,854,775,807"},
-        {-inf, "-9,223,372,036,854,775,808"}, {100, "100"}, {1000, "1,000"},
+        {0, "0"},
+        {999.5, "1,000"},
+        {1234567, "1,234,567"},
+        {-1234.4, "-1,234"},
+        {-0.4, "0"},
+        {-0.5, "-1"},
+        {NAN, "0"},
+        {inf, "9,223,372,036,854,775,807"},
+        {-inf, "-9,223,372,036,854,775,808"},
+        {100, "100"},
+        {1000, "1,000"},
         {123456, "123,456"},
     };
     for (auto [x, want] : cases) EXPECT_EQ(fmt_thousands(x), want) << x;
@@ -21,9 +28,9 @@ TEST(NumberTexts, Thousands) {
 
 TEST(NumberTexts, Compact) {
     const std::pair<double, const char*> cases[] = {
-        {1234, "1.2K"},       {1250, "1.2K"},      {1'500'000, "1.5M"}, {2'500'000'000, "2.5B"},
-        {-1500, "-1.5K"},     {999'999, "1000.0K"}, {999.6, "1000"},    {12.4, "12"},
-        {0, "0"},             {-0.3, "-0"},        {12.5, "13"},        {1e9, "1.0B"},
+        {1234, "1.2K"},   {1250, "1.2K"},       {1'500'000, "1.5M"}, {2'500'000'000, "2.5B"},
+        {-1500, "-1.5K"}, {999'999, "1000.0K"}, {999.6, "1000"},     {12.4, "12"},
+        {0, "0"},         {-0.3, "-0"},         {12.5, "13"},        {1e9, "1.0B"},
     };
     for (auto [x, want] : cases) EXPECT_EQ(fmt_compact(x), want) << x;
 }
@@ -40,7 +47,9 @@ TEST(MakeStat, NumberOnlyForDigitsAndCommas) {
     EXPECT_EQ(s.text, "7");
 }
 
-static Row row(std::string name, double v) { return Row{std::move(name), "", "", {}, v}; }
+static Row row(std::string name, double v) {
+    return Row{std::move(name), "", "", {}, v};
+}
 
 TEST(SearchResults, StatsAndEmpty) {
     std::vector<Row> rows;
@@ -78,9 +87,9 @@ TEST(TopBars, PositiveValuesInRowOrderUpTo15) {
 
 TEST(SortRows, StableTotalOrder) {
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<Row> rows = {row("a", 5), row("b", 7), row("c", 5), row("negnan", -NAN),
-                             row("ninf", -inf), row("mz", -0.0), row("pz", 0.0),
-                             row("nan", NAN), row("inf", inf), row("neg", -1)};
+    std::vector<Row> rows = {
+        row("a", 5),     row("b", 7),    row("c", 5),     row("negnan", -NAN), row("ninf", -inf),
+        row("mz", -0.0), row("pz", 0.0), row("nan", NAN), row("inf", inf),     row("neg", -1)};
     sort_rows_by_value(rows);
     std::vector<std::string> names;
     for (auto& r : rows) names.push_back(r.name);

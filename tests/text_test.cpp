@@ -15,16 +15,21 @@ TEST(Text, UrlEncode) {
 
 TEST(Text, TrimByWhiteSpaceProperty) {
     // U+00A0, U+3000 and U+2029 are white space; U+200B (zero width space) is not.
-    EXPECT_EQ(trim_unicode(" \t\xC2\xA0" "abc d\xE3\x80\x80\xE2\x80\xA9\n"), "abc d");
-    EXPECT_EQ(trim_unicode("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");
+    EXPECT_EQ(trim_unicode(" \t\xC2\xA0"
+                           "abc d\xE3\x80\x80\xE2\x80\xA9\n"),
+              "abc d");
+    EXPECT_EQ(trim_unicode("\xE2\x80\x8B"
+                           "x"),
+              "\xE2\x80\x8B"
+              "x");
     EXPECT_EQ(trim_unicode("   "), "");
     EXPECT_EQ(trim_unicode(" \xFF "), "\xFF");
 }
 
 TEST(Text, LowerFullUnicode) {
-    EXPECT_EQ(lower_unicode("\xC3\x85SA"), "\xC3\xA5sa");                            // ÅSA
+    EXPECT_EQ(lower_unicode("\xC3\x85SA"), "\xC3\xA5sa");                              // ÅSA
     EXPECT_EQ(lower_unicode("\xCE\xA3\xCE\x91\xCE\xA3"), "\xCF\x83\xCE\xB1\xCF\x82");  // ΣΑΣ
-    EXPECT_EQ(lower_unicode("\xC4\xB0"), "i\xCC\x87");                               // İ
+    EXPECT_EQ(lower_unicode("\xC4\xB0"), "i\xCC\x87");                                 // İ
     EXPECT_EQ(lower_unicode("React"), "react");
 }
 

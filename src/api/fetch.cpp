@@ -15,9 +15,12 @@ Result<Report> fetch_report(Site site, Kind kind, std::string_view query,
     const Client client = new_client(token, seams);
     const bool user = kind == Kind::User;
     switch (site) {
-        case Site::GitHub: return user ? fetch_github_user(client, q) : fetch_github_repo(client, q);
-        case Site::Npm: return user ? fetch_npm_user(client, q) : fetch_npm_package(client, q);
-        case Site::PyPI: return user ? fetch_pypi_user(client, q) : fetch_pypi_package(client, q);
+        case Site::GitHub:
+            return user ? fetch_github_user(client, q) : fetch_github_repo(client, q);
+        case Site::Npm:
+            return user ? fetch_npm_user(client, q) : fetch_npm_package(client, q);
+        case Site::PyPI:
+            return user ? fetch_pypi_user(client, q) : fetch_pypi_package(client, q);
         case Site::Crates:
             return user ? fetch_crates_user(client, q) : fetch_crates_package(client, q);
     }

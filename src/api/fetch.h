@@ -31,8 +31,7 @@ struct RateLimit {
 [[nodiscard]] Result<Report> fetch_report(Site site, Kind kind, std::string_view query,
                                           const std::optional<std::string>& token,
                                           const ClientSeams& seams = {});
-[[nodiscard]] Result<Viewer> github_whoami(const std::string& token,
-                                           const ClientSeams& seams = {});
+[[nodiscard]] Result<Viewer> github_whoami(const std::string& token, const ClientSeams& seams = {});
 [[nodiscard]] Result<RateLimit> github_rate_limit(const std::optional<std::string>& token,
                                                   const ClientSeams& seams = {});
 

@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::string_view kWebPrefix = "https://github.com/";
 
-std::string api(std::string_view path) { return std::string(kGitHubApi) + std::string(path); }
+std::string api(std::string_view path) {
+    return std::string(kGitHubApi) + std::string(path);
+}
 
 bool ends_with(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -60,27 +62,30 @@ void sort_languages(std::vector<Bar>& languages) {
 }
 
 std::optional<Row> github_repo_row(const Json& repo) {
-    if (const Json* fork = json_member(repo, "fork"); fork && fork->is_boolean() && fork->get<bool>())
+    if (const Json* fork = json_member(repo, "fork");
+        fork && fork->is_boolean() && fork->get<bool>())
         return std::nullopt;
     return repo_row(repo, json_text(repo, "name"));
 }
 
-Row github_search_row(const Json& hit) { return repo_row(hit, json_text(hit, "full_name")); }
+Row github_search_row(const Json& hit) {
+    return repo_row(hit, json_text(hit, "full_name"));
+}
 
 Result<Report> search_github_repos(const Client& client, const std::string& s) {
     std::string t = s;
     std::replace(t.begin(), t.end(), '/', ' ');
     t = trim_unicode(t);
-    auto reply = get_json_cached(client, api("/search/repositories?q=" + url_encode(t) + "&per_page=30"));
+    auto reply =
+        get_json_cached(client, api("/search/repositories?q=" + url_encode(t) + "&per_page=30"));
     if (!reply) return Error{reply.error()};
     const Json& v = *reply.value();
     std::vector<Row> rows;
     if (const Json* items = json_member(v, "items"); items && items->is_array())
         for (const Json& hit : *items) rows.push_back(github_search_row(hit));
-    return search_results_report(s, "GitHub",
-                                 std::string(kGitHubWeb) + "/search?q=" + url_encode(t) +
-                                     "&type=repositories",
-                                 json_number(v, "total_count"), kRepoColumns, std::move(rows));
+    return search_results_report(
+        s, "GitHub", std::string(kGitHubWeb) + "/search?q=" + url_encode(t) + "&type=repositories",
+        json_number(v, "total_count"), kRepoColumns, std::move(rows));
 }
 
 Result<Report> fetch_github_repo(const Client& client, const std::string& q) {
@@ -97,7 +102,8 @@ Result<Report> fetch_github_repo(const Client& client, const std::string& q) {
     const Json& r = *got.value();
 
     std::vector<Bar> languages;
-    if (auto lang = get_json_cached(client, repo_url + "/languages"); lang && lang.value()->is_object()) {
+    if (auto lang = get_json_cached(client, repo_url + "/languages");
+        lang && lang.value()->is_object()) {
         languages = github_languages(*lang.value());
         sort_languages(languages);
         double total = 0;
@@ -180,7 +186,8 @@ Result<Report> fetch_github_user(const Client& client, const std::string& q) {
         make_stat("Total forks", fmt_thousands(forks)),
         make_stat("Joined", date_part(json_text(u, "created_at"))),
     };
-    if (auto bars = top_bars(rows, "Top repositories by stars")) out.sections.push_back(std::move(*bars));
+    if (auto bars = top_bars(rows, "Top repositories by stars"))
+        out.sections.push_back(std::move(*bars));
     out.columns = kRepoColumns;
     out.rows = std::move(rows);
     if (count >= 500) out.note = "Only the first 500 repositories were counted.";

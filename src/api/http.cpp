@@ -15,7 +15,7 @@ namespace {
 
 // Move-only owner of one easy handle and its header list.
 class CurlHandle {
-public:
+  public:
     CurlHandle() : h_(curl_easy_init()) {}
     ~CurlHandle() {
         if (list_) curl_slist_free_all(list_);
@@ -38,7 +38,7 @@ public:
     [[nodiscard]] curl_slist* headers() const { return list_; }
     [[nodiscard]] curl_slist* connect_to() const { return connect_to_; }
 
-private:
+  private:
     CURL* h_;
     curl_slist* list_ = nullptr;
     curl_slist* connect_to_ = nullptr;
@@ -55,8 +55,7 @@ size_t write_body(char* data, size_t size, size_t count, void* user) noexcept {
 }
 
 bool ieq(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -114,8 +113,7 @@ std::optional<int64_t> parse_signed(const std::optional<std::string>& v) {
     if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
     if (negative) {
         if (mag > static_cast<uint64_t>(INT64_MAX) + 1) return std::nullopt;
-        return mag == static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN
-                                                           : -static_cast<int64_t>(mag);
+        return mag == static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(mag);
     }
     if (mag > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
     return static_cast<int64_t>(mag);
@@ -126,7 +124,8 @@ std::string rate_limit_text(const Client& client, const HttpReply& reply) {
     if (auto reset = parse_signed(reply.header("x-ratelimit-reset")))
         if (auto t = format_reset_time(*reset)) when = *t;
     std::string out = "GitHub rate limit reached, resets at " + when + ".";
-    if (!client.token) out += " Add a GitHub token (menu \xE2\x86\x92 Add token) for higher limits.";
+    if (!client.token)
+        out += " Add a GitHub token (menu \xE2\x86\x92 Add token) for higher limits.";
     return out;
 }
 

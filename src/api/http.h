@@ -49,7 +49,7 @@ struct HttpReply {
 
 // The configured HTTP client. Holds no mutable state, so threads may share one.
 class Agent {
-public:
+  public:
     explicit Agent(ClientSeams seams = {}) : seams_(std::move(seams)) {}
 
     // An error here is a transport failure, described by the HTTP library.
@@ -62,7 +62,7 @@ public:
     void sleep(std::chrono::seconds d) const;
     [[nodiscard]] const ClientSeams& seams() const { return seams_; }
 
-private:
+  private:
     [[nodiscard]] Result<HttpReply> perform(const std::string& url, const std::string* body,
                                             const std::vector<std::string>& headers) const;
     ClientSeams seams_;

@@ -10,8 +10,9 @@ namespace qv::test {
 
 const std::vector<std::string>& fake_hosts() {
     static const std::vector<std::string> hosts = {
-        "api.github.com", "github.com",    "registry.npmjs.org", "api.npmjs.org",    "www.npmjs.com",
-        "pypi.org",       "pypistats.org", "crates.io",          "elsewhere.example"};
+        "api.github.com", "github.com",    "registry.npmjs.org",
+        "api.npmjs.org",  "www.npmjs.com", "pypi.org",
+        "pypistats.org",  "crates.io",     "elsewhere.example"};
     return hosts;
 }
 
@@ -20,9 +21,13 @@ std::string FakeRequest::header(const std::string& name) const {
     return it == headers.end() ? std::string() : it->second;
 }
 
-bool FakeRequest::has_header(const std::string& name) const { return headers.count(name) > 0; }
+bool FakeRequest::has_header(const std::string& name) const {
+    return headers.count(name) > 0;
+}
 
-std::string FakeServices::ca_file() { return std::string(QV_TEST_CA_DIR) + "/ca.pem"; }
+std::string FakeServices::ca_file() {
+    return std::string(QV_TEST_CA_DIR) + "/ca.pem";
+}
 
 FakeServices::FakeServices()
     : server_((std::string(QV_TEST_CA_DIR) + "/server.pem").c_str(),
@@ -115,8 +120,7 @@ void FakeServices::clear_requests() {
 
 std::vector<std::string> FakeServices::connect_to() const {
     std::vector<std::string> out;
-    for (const auto& h : fake_hosts())
-        out.push_back(h + ":443:127.0.0.1:" + std::to_string(port_));
+    for (const auto& h : fake_hosts()) out.push_back(h + ":443:127.0.0.1:" + std::to_string(port_));
     return out;
 }
 

@@ -47,7 +47,7 @@ struct FakeTime {
 };
 
 class FakeServices {
-public:
+  public:
     FakeServices();
     ~FakeServices();
     FakeServices(const FakeServices&) = delete;
@@ -74,7 +74,7 @@ public:
     void advance(std::chrono::milliseconds d);
     [[nodiscard]] std::vector<std::chrono::seconds> sleeps() const;
 
-private:
+  private:
     FakeReply answer(const FakeRequest& req);
 
     httplib::SSLServer server_;

@@ -43,9 +43,10 @@ Json to_json(const qv::Report& r) {
                         {"url", row.url},
                         {"cells", row.cells},
                         {"value", row.value}});
-    Json out = {{"title", r.title},       {"subtitle", r.subtitle}, {"url", r.url},
-                {"stats", stats},         {"sections", sections},   {"columns", r.columns},
-                {"rows", rows},           {"is_search_results", r.is_search_results}};
+    Json out = {{"title", r.title},     {"subtitle", r.subtitle},
+                {"url", r.url},         {"stats", stats},
+                {"sections", sections}, {"columns", r.columns},
+                {"rows", rows},         {"is_search_results", r.is_search_results}};
     out["note"] = r.note ? Json(*r.note) : Json(nullptr);
     return out;
 }
