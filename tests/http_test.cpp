@@ -151,8 +151,8 @@ TEST_F(Http, RetriesRateLimitedRequestsOfOtherServices) {
 }
 
 TEST_F(Http, BadJsonNamesTheUrl) {
-    for (const char* body :
-         {"<html><body>Service down</body></html>", "{\"a\":", "", "{\"s\":\"\xFF\"}"}) {
+    for (const char* body : {"<html><body>Service down</body></html>", "{\"a\":", "",
+                             "{\"s\":\"\xFF\"}", "{\"n\":1e400}"}) {
         fake.reply(kNpm, FakeReply{200, body, {}, "text/html"});
         auto r = get_json(client(), kNpm);
         ASSERT_FALSE(r);
