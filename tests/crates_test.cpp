@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "api/fetch.h"
-#include "fake_services.h"
+#include "site_report_test.h"
 
 using namespace qv;
 using qv::test::FakeServices;
@@ -15,20 +13,10 @@ using qv::test::FakeServices;
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/fixtures/crates/" + name,
-                     std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::read_fixture("crates/" + name);
 }
 
 const std::string kApi = "https://crates.io/api/v1";
-
-std::string stats_text(const Report& r) {
-    std::string out;
-    for (const Stat& s : r.stats) out += s.label + "=" + s.text + ";";
-    return out;
-}
 
 std::vector<std::string> row_names(const Report& r) {
     std::vector<std::string> out;
@@ -50,17 +38,7 @@ std::string user_page_url(int id, int page) {
            "&per_page=100&page=" + std::to_string(page) + "&sort=downloads";
 }
 
-class CratesTest : public ::testing::Test {
-  protected:
-    void SetUp() override { reply_cache_clear_for_tests(); }
-    Result<Report> package(const std::string& q) {
-        return fetch_report(Site::Crates, Kind::Package, q, std::nullopt, fake.seams());
-    }
-    Result<Report> user(const std::string& q) {
-        return fetch_report(Site::Crates, Kind::User, q, std::nullopt, fake.seams());
-    }
-    FakeServices fake;
-};
+using CratesTest = test::SiteReportTest<Site::Crates>;
 
 }  // namespace
 
@@ -98,7 +76,7 @@ TEST_F(CratesTest, CrateReport) {
     EXPECT_EQ(r->title, "serde 1.0.210");  // no default version: the max version
     EXPECT_EQ(r->subtitle, "A generic serialization framework");
     EXPECT_EQ(r->url, "https://crates.io/crates/serde");
-    EXPECT_EQ(stats_text(r.value()),
+    EXPECT_EQ(test::stats_text(r.value()),
               "All-time downloads=412,345,678;Last 90 days=61,234,567;Versions=3;"
               "Created=2014-12-05;Updated=2024-09-06;");
     ASSERT_EQ(r->sections.size(), 1u);
@@ -130,7 +108,7 @@ TEST_F(CratesTest, VersionsCountAndOddMembers) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->title, "big 2.0.0");
     // Four digits, no separator; a cut inside a character keeps the text whole.
-    EXPECT_EQ(stats_text(r.value()),
+    EXPECT_EQ(test::stats_text(r.value()),
               "All-time downloads=0;Last 90 days=0;Versions=1000;"
               "Created=2020-01-0\xC3\xA9x;Updated=;");
     EXPECT_TRUE(r->sections.empty());
@@ -168,7 +146,7 @@ TEST_F(CratesTest, MissingCrateSearchesAndRanks) {
     EXPECT_EQ(r->title, "Results for \"Foo-Bar\"");
     EXPECT_EQ(r->subtitle, "No exact match on crates.io. Showing its search results.");
     EXPECT_EQ(r->url, "https://crates.io/search?q=Foo-Bar");
-    EXPECT_EQ(stats_text(r.value()), "Matches=1,234;Shown=5;");
+    EXPECT_EQ(test::stats_text(r.value()), "Matches=1,234;Shown=5;");
     EXPECT_EQ(r->columns, (std::vector<std::string>{"All-time", "Last 90 days", "Version"}));
     // Starts with, then contains, then the rest; crates.io's order within each.
     EXPECT_EQ(row_names(r.value()),
@@ -216,7 +194,7 @@ TEST_F(CratesTest, UserReportPagesAndTotals) {
     EXPECT_EQ(r->title, "Ferris Crab (ferris)");
     EXPECT_EQ(r->subtitle, "Crates owned by this user");
     EXPECT_EQ(r->url, "https://crates.io/users/ferris");
-    EXPECT_EQ(stats_text(r.value()),
+    EXPECT_EQ(test::stats_text(r.value()),
               "Crates=100;All-time downloads=5,050;Last 90 days=100;Top crate=c100;");
     EXPECT_EQ(r->columns,
               (std::vector<std::string>{"All-time", "Last 90 days", "Version", "Updated"}));
@@ -247,7 +225,8 @@ TEST_F(CratesTest, UserWithoutCrates) {
     auto r = user("idle");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->title, "idle");
-    EXPECT_EQ(stats_text(r.value()), "Crates=0;All-time downloads=0;Last 90 days=0;Top crate=;");
+    EXPECT_EQ(test::stats_text(r.value()),
+              "Crates=0;All-time downloads=0;Last 90 days=0;Top crate=;");
     EXPECT_EQ(r->stats[3].number, std::nullopt);
     EXPECT_TRUE(r->sections.empty());
     EXPECT_TRUE(r->rows.empty());

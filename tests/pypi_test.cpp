@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "api/fetch.h"
 #include "api/xmlrpc.h"
-#include "fake_services.h"
+#include "site_report_test.h"
 
 using namespace qv;
 using qv::test::FakeReply;
@@ -17,10 +15,7 @@ using qv::test::FakeServices;
 namespace {
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/fixtures/pypi/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::read_fixture("pypi/" + name);
 }
 
 const std::string kJson = "https://pypi.org/pypi/";
@@ -46,27 +41,14 @@ std::string recent_reply(double week, double month) {
            std::to_string(month) + "}}";
 }
 
-std::vector<std::string> labels(const Report& r) {
-    std::vector<std::string> out;
-    for (const Stat& s : r.stats) out.push_back(s.label + "=" + s.text);
-    return out;
-}
-
 std::string stat_text(const Report& r, const std::string& label) {
     for (const Stat& s : r.stats)
         if (s.label == label) return s.text;
     return "(no " + label + ")";
 }
 
-class PyPITest : public ::testing::Test {
+class PyPITest : public test::SiteReportTest<Site::PyPI> {
   protected:
-    void SetUp() override { reply_cache_clear_for_tests(); }
-    Result<Report> package(const std::string& q) {
-        return fetch_report(Site::PyPI, Kind::Package, q, std::nullopt, fake.seams());
-    }
-    Result<Report> user(const std::string& q) {
-        return fetch_report(Site::PyPI, Kind::User, q, std::nullopt, fake.seams());
-    }
     void serve_project() {
         fake.reply_json(kJson + "Foo._Bar/json", fixture("project.json"));
         fake.reply_json(kStats + "foo-bar/recent", fixture("recent.json"));
@@ -78,7 +60,6 @@ class PyPITest : public ::testing::Test {
             if (r.method == "POST") out.push_back(r);
         return out;
     }
-    FakeServices fake;
 };
 
 }  // namespace
@@ -140,10 +121,9 @@ TEST_F(PyPITest, ProjectReport) {
     EXPECT_EQ(r->title, "Foo._Bar 2.1.0");
     EXPECT_EQ(r->subtitle, "Bars for foos");
     EXPECT_EQ(r->url, "https://pypi.org/project/Foo._Bar/");
-    const std::vector<std::string> want = {
-        "Last day=1,234",       "Last week=98,765",      "Last month=1,234,567",  "Releases=3",
-        "License=BSD-3-Clause", "Requires Python=>=3.9", "Author=dev@foo.example"};
-    EXPECT_EQ(labels(r.value()), want);
+    EXPECT_EQ(test::stats_text(r.value()),
+              "Last day=1,234;Last week=98,765;Last month=1,234,567;Releases=3;"
+              "License=BSD-3-Clause;Requires Python=>=3.9;Author=dev@foo.example;");
     EXPECT_EQ(r->stats[3].number, 3.0);
     ASSERT_EQ(r->sections.size(), 1u);
     const auto& chart = std::get<Chart>(r->sections[0]);
@@ -276,9 +256,8 @@ TEST_F(PyPITest, UserReport) {
     EXPECT_EQ(r->title, "me & <you> on PyPI");
     EXPECT_EQ(r->subtitle, "Packages this user owns or maintains");
     EXPECT_EQ(r->url, "https://pypi.org/user/me%20%26%20%3Cyou%3E/");
-    const std::vector<std::string> want = {"Packages=4", "Weekly downloads=45",
-                                           "Monthly downloads=300", "Top package=Beta"};
-    EXPECT_EQ(labels(r.value()), want);
+    EXPECT_EQ(test::stats_text(r.value()),
+              "Packages=4;Weekly downloads=45;Monthly downloads=300;Top package=Beta;");
     EXPECT_EQ(r->columns, (std::vector<std::string>{"Weekly", "Monthly", "Role"}));
     ASSERT_EQ(r->rows.size(), 4u);
     // Owner and maintainer of alpha: one row, the role that sorts first; ties stay in name order.
