@@ -10,13 +10,6 @@
 namespace qv {
 namespace {
 
-const Json kNoJson;
-
-const Json& member_or_null(const Json& value, std::string_view key) {
-    const Json* m = json_member(value, key);
-    return m ? *m : kNoJson;
-}
-
 // A list member, or an empty list when it is missing or no list.
 const Json& list_member(const Json& value, std::string_view key) {
     static const Json kEmptyList = Json::array();
@@ -110,7 +103,7 @@ Result<Report> search_crates(const Client& client, const std::string& q) {
     sort_rows_by_relevance(rows, normalise_crate_name(q));
     return search_results_report(
         q, "crates.io", std::string(kCratesWeb) + "/search?q=" + url_encode(q),
-        json_number(member_or_null(reply, "meta"), "total"), kSearchColumns, std::move(rows));
+        json_number(json_member_or_null(reply, "meta"), "total"), kSearchColumns, std::move(rows));
 }
 
 Result<Report> fetch_crates_package(const Client& client, const std::string& q) {
@@ -121,7 +114,7 @@ Result<Report> fetch_crates_package(const Client& client, const std::string& q) 
         return Error{got.error()};
     }
     const Json& reply = *got.value();
-    const Json& c = member_or_null(reply, "crate");
+    const Json& c = json_member_or_null(reply, "crate");
 
     // Without its downloads the report would be half a record; the failure is the answer.
     auto downloads = get_json_cached(client, crate_url + "/downloads");
@@ -131,7 +124,7 @@ Result<Report> fetch_crates_package(const Client& client, const std::string& q) 
         for (const Json& e : list) per_day[json_text(e, "date")] += json_number(e, "downloads");
     };
     add_days(list_member(*downloads.value(), "version_downloads"));
-    add_days(list_member(member_or_null(*downloads.value(), "meta"), "extra_downloads"));
+    add_days(list_member(json_member_or_null(*downloads.value(), "meta"), "extra_downloads"));
     std::vector<DayPoint> points;
     points.reserve(per_day.size());
     for (const auto& [day, sum] : per_day) points.push_back(DayPoint{day, sum});
@@ -156,7 +149,7 @@ Result<Report> fetch_crates_package(const Client& client, const std::string& q) 
 Result<Report> fetch_crates_user(const Client& client, const std::string& q) {
     auto got = get_json_cached(client, api("/users/" + url_encode_segment(q)));
     if (!got) return Error{got.error()};
-    const Json& u = member_or_null(*got.value(), "user");
+    const Json& u = json_member_or_null(*got.value(), "user");
     const std::string id = std::to_string(user_id(u));
 
     std::vector<JsonPtr> pages;  // keep the replies alive for the crates read from them

@@ -40,17 +40,11 @@ Result<RateLimit> github_rate_limit(const std::optional<std::string>& token,
     const Client client = new_client(token, seams);
     auto reply = get_json(client, std::string(kGitHubApi) + "/rate_limit");
     if (!reply) return Error{reply.error()};
-    static const Json kNone;
-    const Json* resources = json_member(*reply.value(), "resources");
-    const Json& res = resources ? *resources : kNone;
-    const Json* core = json_member(res, "core");
-    const Json* search = json_member(res, "search");
-    RateLimit out;
-    out.core_limit = core ? json_number(*core, "limit") : 0;
-    out.core_remaining = core ? json_number(*core, "remaining") : 0;
-    out.search_limit = search ? json_number(*search, "limit") : 0;
-    out.search_remaining = search ? json_number(*search, "remaining") : 0;
-    return out;
+    const Json& res = json_member_or_null(*reply.value(), "resources");
+    const Json& core = json_member_or_null(res, "core");
+    const Json& search = json_member_or_null(res, "search");
+    return RateLimit{json_number(core, "limit"), json_number(core, "remaining"),
+                     json_number(search, "limit"), json_number(search, "remaining")};
 }
 
 }  // namespace qv

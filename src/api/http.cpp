@@ -287,6 +287,12 @@ const Json* json_member(const Json& value, std::string_view key) {
     return it == value.end() ? nullptr : &*it;
 }
 
+const Json& json_member_or_null(const Json& value, std::string_view key) {
+    static const Json kNull;
+    const Json* m = json_member(value, key);
+    return m ? *m : kNull;
+}
+
 std::string json_text(const Json& value, std::string_view key) {
     const Json* m = json_member(value, key);
     if (!m || m->is_null()) return {};

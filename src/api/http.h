@@ -86,6 +86,8 @@ struct Client {
 [[nodiscard]] double json_number(const Json& value);
 // A member by key, or nullptr when the value is no object or lacks it.
 [[nodiscard]] const Json* json_member(const Json& value, std::string_view key);
+// The same, with a shared null value in place of a missing member.
+[[nodiscard]] const Json& json_member_or_null(const Json& value, std::string_view key);
 
 // "%H:%M" in local time; empty when the instant lies outside the calendar's range.
 [[nodiscard]] std::optional<std::string> format_reset_time(int64_t unix_seconds);

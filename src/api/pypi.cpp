@@ -15,13 +15,6 @@ namespace {
 constexpr std::string_view kDash = "\xE2\x80\x94";
 constexpr std::size_t kUserStatsCap = 40;
 
-const Json kNoJson;
-
-const Json& member_or_null(const Json& value, std::string_view key) {
-    const Json* m = json_member(value, key);
-    return m ? *m : kNoJson;
-}
-
 bool is_separator(char c) {
     return c == '-' || c == '.' || c == '_';
 }
@@ -126,7 +119,7 @@ Result<Report> fetch_pypi_package(const Client& client, const std::string& q) {
         return Error{got.error()};
     }
     const Json& reply = *got.value();
-    const Json& info = member_or_null(reply, "info");
+    const Json& info = json_member_or_null(reply, "info");
     const std::string name = json_text(info, "name");
 
     // Both are asked whatever the other's outcome; neither fails the report.
@@ -135,7 +128,7 @@ Result<Report> fetch_pypi_package(const Client& client, const std::string& q) {
 
     std::vector<DayPoint> points;
     if (overall) {
-        points = pypistats_without_mirrors(member_or_null(*overall.value(), "data"));
+        points = pypistats_without_mirrors(json_member_or_null(*overall.value(), "data"));
         sort_points_by_day(points);
     }
 
@@ -144,7 +137,7 @@ Result<Report> fetch_pypi_package(const Client& client, const std::string& q) {
     out.subtitle = json_text(info, "summary");
     out.url = json_text(info, "package_url");
     if (recent) {
-        const Json& d = member_or_null(*recent.value(), "data");
+        const Json& d = json_member_or_null(*recent.value(), "data");
         out.stats.push_back(make_stat("Last day", fmt_thousands(json_number(d, "last_day"))));
         out.stats.push_back(make_stat("Last week", fmt_thousands(json_number(d, "last_week"))));
         out.stats.push_back(make_stat("Last month", fmt_thousands(json_number(d, "last_month"))));
@@ -152,7 +145,7 @@ Result<Report> fetch_pypi_package(const Client& client, const std::string& q) {
         out.stats.push_back(make_stat("Downloads", "unavailable"));
         out.note = std::string(kPyPIStatsHost) + ": " + recent.error();
     }
-    const Json& releases = member_or_null(reply, "releases");
+    const Json& releases = json_member_or_null(reply, "releases");
     out.stats.push_back(
         make_stat("Releases", std::to_string(releases.is_object() ? releases.size() : 0)));
     out.stats.push_back(make_stat("License", pypi_license(info)));
@@ -197,7 +190,7 @@ Result<Report> fetch_pypi_user(const Client& client, const std::string& q) {
         row.url = project_link(pair.package);
         double weekly = 0, monthly = 0;
         if (auto recent = pypistats_get(client, pair.package, "/recent")) {
-            const Json& d = member_or_null(*recent.value(), "data");
+            const Json& d = json_member_or_null(*recent.value(), "data");
             weekly = json_number(d, "last_week");
             monthly = json_number(d, "last_month");
             row.cells = {fmt_thousands(weekly), fmt_thousands(monthly), pair.role};
