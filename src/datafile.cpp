@@ -281,41 +281,42 @@ class Parser {
         }
     }
 
-    bool parse_array(JsonValue& out, int depth) {
-        if (depth > kMaxJsonDepth) return fail("nested too deeply");
+    // The elements up to the closing bracket, separated by commas.
+    template <class F>
+    bool parse_sequence(char close, const char* expected, F&& element) {
         ++pos_;
-        out = JsonValue::array_value({});
         skip_blanks();
-        if (!at_end() && peek() == ']') {
+        if (!at_end() && peek() == close) {
             ++pos_;
             return true;
         }
         for (;;) {
             skip_blanks();
-            out.items.emplace_back();
-            if (!parse_value(out.items.back(), depth)) return false;
+            if (!element()) return false;
             skip_blanks();
             if (at_end()) return fail("unexpected end");
             const char c = s_[pos_++];
-            if (c == ']') return true;
+            if (c == close) return true;
             if (c != ',') {
                 --pos_;
-                return fail("expected `,` or `]`");
+                return fail(expected);
             }
         }
     }
 
+    bool parse_array(JsonValue& out, int depth) {
+        if (depth > kMaxJsonDepth) return fail("nested too deeply");
+        out = JsonValue::array_value({});
+        return parse_sequence(']', "expected `,` or `]`", [&] {
+            out.items.emplace_back();
+            return parse_value(out.items.back(), depth);
+        });
+    }
+
     bool parse_object(JsonValue& out, int depth) {
         if (depth > kMaxJsonDepth) return fail("nested too deeply");
-        ++pos_;
         out = JsonValue::object_value({});
-        skip_blanks();
-        if (!at_end() && peek() == '}') {
-            ++pos_;
-            return true;
-        }
-        for (;;) {
-            skip_blanks();
+        return parse_sequence('}', "expected `,` or `}`", [&] {
             if (at_end() || peek() != '"') return fail("expected a key");
             JsonMember member;
             if (!parse_string(member.key)) return false;
@@ -325,15 +326,8 @@ class Parser {
             skip_blanks();
             if (!parse_value(member.value, depth)) return false;
             out.members.push_back(std::move(member));
-            skip_blanks();
-            if (at_end()) return fail("unexpected end");
-            const char c = s_[pos_++];
-            if (c == '}') return true;
-            if (c != ',') {
-                --pos_;
-                return fail("expected `,` or `}`");
-            }
-        }
+            return true;
+        });
     }
 };
 

@@ -156,12 +156,15 @@ Status save_store(Store& store, const fs::path& dir) {
     const fs::path file = data_path(dir);
     return with_store_lock(dir, [&]() -> Status {
         const OnDisk disk = read_on_disk(file);
+        Store merged = store;  // a failed save leaves the caller's store as it was
         if (disk.store) {
-            merge_snapshot_days(store, *disk.store);
+            merge_snapshot_days(merged, *disk.store);
         } else if (Status aside = set_aside_unreadable(file); !aside) {
             return aside;
         }
-        return replace_file(file, temporary_path(file), write_store(store));
+        Status saved = replace_file(file, temporary_path(file), write_store(merged));
+        if (saved) store = std::move(merged);
+        return saved;
     });
 }
 

@@ -69,8 +69,8 @@ struct Store {
 // the file holds for items `store` has and lacks those days for (items no longer in `store` are
 // not brought back; the window's titles, urls, errors and order win), then writes `store`
 // through following.json.tmp and a rename. An unreadable following.json is set aside first.
-// A failure returns the system's error text, e.g. "Is a directory (os error 21)"; the file is
-// then left as it was.
+// A failure returns the system's error text, e.g. "Is a directory (os error 21)"; the file and
+// `store` are then left as they were.
 [[nodiscard]] Status save_store(Store& store);
 [[nodiscard]] Status save_store(Store& store, const std::filesystem::path& dir);
 
@@ -78,6 +78,12 @@ struct Store {
 // is none), lets `apply` make the pass's own changes on it (record_snapshot / set_item_error by
 // item key), and writes the result. When an existing following.json cannot be read, nothing is
 // applied or written and the result is an error starting with kUnreadableStore.
+// The pass loads the store for its job list, fetches, and only then applies what it got:
+//     update_store([&](Store& s) {
+//         for (auto& [key, result] : fetched)
+//             result ? (void)record_snapshot(s, key, result.value())
+//                    : set_item_error(s, key, result.error());
+//     });
 [[nodiscard]] Status update_store(const std::function<void(Store&)>& apply);
 [[nodiscard]] Status update_store(const std::filesystem::path& dir,
                                   const std::function<void(Store&)>& apply);

@@ -259,14 +259,20 @@ TEST(SaveStore, FailuresGiveTheSystemTextAndLeaveTheFileWhole) {
     Store store;
     follow_item(store, Site::GitHub, Kind::User, "old");
     ASSERT_TRUE(save_store(store, dir.path()));
+    ASSERT_TRUE(update_store(dir.path(), [](Store& s) {
+        record_snapshot(s, "GitHub/User/old", report("old", {make_stat("Followers", "1")}),
+                        "2024-01-01");
+    }));
     const std::string before = read_text_file(data_path(dir.path()));
     follow_item(store, Site::GitHub, Kind::User, "new");
+    const Store mine = store;
 
     fs::create_directory(dir / "following.json.tmp");
     Status blocked = save_store(store, dir.path());
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error(), "Is a directory (os error 21)");
     EXPECT_EQ(read_text_file(data_path(dir.path())), before);
+    EXPECT_EQ(store, mine);  // nothing merged in by a save that failed
     fs::remove(dir / "following.json.tmp");
 
     fs::create_symlink("/dev/full", dir / "following.json.tmp");
@@ -282,13 +288,18 @@ TEST(SaveStore, FailuresGiveTheSystemTextAndLeaveTheFileWhole) {
     EXPECT_TRUE(set_aside_files(dir.path(), "following.json").empty());
 }
 
-// Runs `body` in a child process; its exit status.
-int in_child(const std::function<int()>& body) {
+// Runs `body` in a child process, which exits with its result.
+pid_t start_child(const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) _exit(body());
+    return pid;
+}
+
+// The child's exit status once it ends; 255 when it did not exit by itself.
+int exit_status(pid_t pid) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (waitpid(pid, &status, 0) != pid) return 255;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
 }
 
@@ -300,7 +311,7 @@ TEST(SaveStore, FailedRenameLeavesTheOldFileAndTheTemporaryCopy) {
     const std::string before = read_text_file(data_path(dir.path()));
     // A file that is a mount point cannot be renamed over; only a private mount namespace
     // lets a test make one.
-    const int status = in_child([&] {
+    const int status = exit_status(start_child([&] {
         if (unshare(CLONE_NEWNS) != 0) return 77;
         if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
         write_text(dir / "source", before);
@@ -313,7 +324,7 @@ TEST(SaveStore, FailedRenameLeavesTheOldFileAndTheTemporaryCopy) {
         if (read_text_file(data_path(dir.path())) != before) return 2;
         if (read_text_file(dir / "following.json.tmp") != write_store(store)) return 3;
         return 0;
-    });
+    }));
     if (status == 77) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(status, 0);
 }
@@ -399,6 +410,11 @@ struct Signal {
         close(fds[1]);
     }
     void send() const { EXPECT_EQ(write(fds[1], "x", 1), 1); }
+    // In the waiting process: a sender that goes away then ends the wait instead of a hang.
+    void receive_only() {
+        close(fds[1]);
+        fds[1] = -1;
+    }
     bool wait() const {
         char c;
         return read(fds[0], &c, 1) == 1;
@@ -413,21 +429,21 @@ TEST(SaveStoreProcesses, ChangesOfTheWindowSurviveThePass) {
     ASSERT_TRUE(save_store(initial, dir.path()));
 
     Signal loaded, go;
-    std::fflush(nullptr);
-    const pid_t pass = fork();
-    if (pass == 0) {
+    const pid_t pass = start_child([&] {
         // The headless pass: loads, fetches for a while, then saves its own changes.
+        go.receive_only();
         const Store store = load_store(dir.path());
         const auto jobs = items_missing_today(store.followed, "2024-01-02");
         loaded.send();
-        if (!go.wait()) _exit(1);
+        if (!go.wait()) return 1;
         Status saved = update_store(dir.path(), [&](Store& s) {
             for (const Followed& job : jobs)
                 record_snapshot(s, item_key(job), report(job.query, {make_stat("Weekly", "2")}),
                                 "2024-01-02");
         });
-        _exit(saved && jobs.size() == 2 ? 0 : 2);
-    }
+        return saved && jobs.size() == 2 ? 0 : 2;
+    });
+    loaded.receive_only();
     ASSERT_TRUE(loaded.wait());
     Store window = load_store(dir.path());
     unfollow_item(window, "Npm/Package/b");
@@ -435,10 +451,7 @@ TEST(SaveStoreProcesses, ChangesOfTheWindowSurviveThePass) {
     std::rotate(window.followed.begin(), window.followed.begin() + 1, window.followed.end());
     ASSERT_TRUE(save_store(window, dir.path()));
     go.send();
-    int status = 0;
-    ASSERT_EQ(waitpid(pass, &status, 0), pass);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(exit_status(pass), 0);
 
     Store file = load_store(dir.path());
     ASSERT_EQ(file.followed.size(), 2u);
@@ -464,24 +477,20 @@ TEST(SaveStoreProcesses, NoSnapshotIsLostWhenBothSaveAtOnce) {
         return std::string(buf);
     };
 
-    std::fflush(nullptr);
-    const pid_t pass = fork();
-    if (pass == 0) {
+    const pid_t pass = start_child([&] {
         for (int i = 0; i < kRounds; ++i) {
             Status s = update_store(dir.path(), [&](Store& store) {
                 record_snapshot(store, key, report("o/r", {make_stat("Stars", "1")}), day('p', i));
             });
-            if (!s) _exit(1);
+            if (!s) return 1;
         }
-        _exit(0);
-    }
+        return 0;
+    });
     for (int i = 0; i < kRounds; ++i) {
         record_snapshot(window, key, report("o/r", {make_stat("Stars", "2")}), day('w', i));
         ASSERT_TRUE(save_store(window, dir.path()));
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pass, &status, 0), pass);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(exit_status(pass), 0);
     ASSERT_TRUE(save_store(window, dir.path()));
 
     const Store file = load_store(dir.path());
@@ -493,22 +502,20 @@ TEST(SaveStoreProcesses, NoSnapshotIsLostWhenBothSaveAtOnce) {
 TEST(SaveStoreProcesses, TheLockHoldsOffTheOtherProcess) {
     ScratchDir dir;
     Signal inside, go;
-    std::fflush(nullptr);
-    const pid_t pass = fork();
-    if (pass == 0) {
+    const pid_t pass = start_child([&] {
+        go.receive_only();
         Status s = update_store(dir.path(), [&](Store&) {
             inside.send();
             (void)go.wait();
         });
-        _exit(s ? 0 : 1);
-    }
+        return s ? 0 : 1;
+    });
+    inside.receive_only();
     ASSERT_TRUE(inside.wait());
     const fs::path lock = dir / "following.json.lock";
     EXPECT_FALSE(FileLock::try_acquire(lock));
     go.send();
-    int status = 0;
-    ASSERT_EQ(waitpid(pass, &status, 0), pass);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(exit_status(pass), 0);
     EXPECT_TRUE(FileLock::try_acquire(lock));
 }
 
