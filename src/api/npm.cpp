@@ -171,6 +171,7 @@ Result<Report> fetch_npm_package(const Client& client, const std::string& q) {
     std::string spaceless = q;
     std::erase(spaceless, ' ');
     const std::string n = lower_unicode(spaceless);
+    if (n.empty()) return Error{"Empty query"};  // "//latest" would be another endpoint
     const std::string path = npm_name_path(n);
 
     auto manifest = get_json_cached(client, registry("/" + path + "/latest"));
