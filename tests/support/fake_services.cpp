@@ -42,6 +42,7 @@ FakeServices::FakeServices()
         for (auto& [k, v] : r.headers) out.set_header(k, v);
         out.set_content(r.body, r.content_type.c_str());
     };
+    server_.set_tcp_nodelay(true);  // else small replies wait on delayed acknowledgements
     server_.Get(".*", handle);
     server_.Post(".*", handle);
     port_ = server_.bind_to_any_port("127.0.0.1");
