@@ -1,0 +1,37 @@
+#pragma once
+// Running a helper program. Never through a shell: each argument reaches the program as it
+// stands, so no text can change what runs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result.h"
+
+namespace qv {
+
+struct ExitStatus {
+    std::uint32_t code = 0;  // the exit code, when the program ended by itself
+    int signal = 0;          // the signal that ended it, or 0
+
+    [[nodiscard]] bool success() const { return signal == 0 && code == 0; }
+};
+
+struct ProcessOutput {
+    ExitStatus status;
+    std::string out;  // everything it wrote to standard output
+    std::string err;  // and to standard error
+};
+
+// Starts argv[0], looked up on PATH the way a shell finds a command, with argv as its
+// arguments and `input` as its whole standard input (empty by default, never the caller's
+// own), and waits for it while collecting both output streams. When it cannot be started or
+// waited for, the system's description of the failure.
+[[nodiscard]] Result<ProcessOutput> run_process(const std::vector<std::string>& argv,
+                                                std::string_view input = {});
+
+// The system's description of an errno value: "No such file or directory (os error 2)".
+[[nodiscard]] std::string os_error_text(int error_number);
+
+}  // namespace qv
