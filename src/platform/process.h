@@ -26,10 +26,12 @@ struct ProcessOutput {
 
 // Starts argv[0], looked up on PATH the way a shell finds a command, with argv as its
 // arguments and `input` as its whole standard input (empty by default, never the caller's
-// own), and waits for it while collecting both output streams. When it cannot be started or
-// waited for, the system's description of the failure.
+// own), and waits for it while collecting both output streams. The child gets our
+// environment less the variables named in `unset`. When it cannot be started or waited for,
+// the system's description of the failure.
 [[nodiscard]] Result<ProcessOutput> run_process(const std::vector<std::string>& argv,
-                                                std::string_view input = {});
+                                                std::string_view input = {},
+                                                const std::vector<std::string>& unset = {});
 
 // The system's description of an errno value: "No such file or directory (os error 2)".
 [[nodiscard]] std::string os_error_text(int error_number);

@@ -85,7 +85,8 @@ struct Spawn {
 
 }  // namespace
 
-Result<ProcessOutput> run_process(const std::vector<std::string>& argv, std::string_view input) {
+Result<ProcessOutput> run_process(const std::vector<std::string>& argv, std::string_view input,
+                                  const std::vector<std::string>& unset) {
     if (argv.empty() || argv[0].empty()) return Error{os_error_text(ENOENT)};
 
     auto in = input_file(input);
@@ -117,8 +118,20 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, std::str
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        bool dropped = false;
+        for (const auto& name : unset) {
+            dropped = dropped || (entry.size() > name.size() && entry[name.size()] == '=' &&
+                                  entry.substr(0, name.size()) == name);
+        }
+        if (!dropped) env.push_back(*e);
+    }
+    env.push_back(nullptr);
+
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &spawn.actions, &spawn.attr, args.data(), environ);
+    int rc = posix_spawnp(&pid, args[0], &spawn.actions, &spawn.attr, args.data(), env.data());
     if (rc != 0) return Error{os_error_text(rc)};
     stdin_fd.reset();
     out_write.reset();
