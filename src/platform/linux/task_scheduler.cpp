@@ -304,7 +304,7 @@ Status run_scheduler_command(const std::vector<std::string>& args, const Schedul
     const std::string mark = marker(*command->name);
     std::string kept;
     bool found = false;
-    for (std::string& l : split_lines(table.value())) {
+    for (const std::string& l : split_lines(table.value())) {
         if (is_ours(l, mark)) {
             // The replacement takes the place of the first copy; further copies go.
             if (!found && line) kept += *line;
