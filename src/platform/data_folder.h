@@ -9,14 +9,14 @@
 
 #include "result.h"
 
+#include "platform/os_error.h"
+
 namespace qv {
 
 // The per-user folder the three data files share: the base folder joined with "Quorvane".
 // The base is $XDG_DATA_HOME when set and absolute, else $HOME/.local/share, else ".".
 [[nodiscard]] std::filesystem::path data_folder();
 
-// The system's text for an error code: "<message> (os error <code>)", in the C locale.
-[[nodiscard]] std::string os_error_text(int code);
 
 // The whole file; none when it does not exist; an error text when it cannot be read
 // (a directory in its place included).

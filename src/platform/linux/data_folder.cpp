@@ -28,13 +28,6 @@ fs::path data_folder() {
     return base / "Quorvane";
 }
 
-std::string os_error_text(int code) {
-    // Messages in the C locale whatever the user's locale, and without strerror's shared buffer.
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    std::string text = c_locale ? strerror_l(code, c_locale) : "Unknown error";
-    return text + " (os error " + std::to_string(code) + ")";
-}
-
 Result<std::optional<std::string>> read_whole_file(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
