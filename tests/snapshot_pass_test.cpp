@@ -186,3 +186,15 @@ TEST_F(SnapshotPass, WindowChangesMadeDuringThePassSurvive) {
     EXPECT_EQ(after.followed[2].query, "serde");
     EXPECT_FALSE(find_item(after, item_key(Site::GitHub, Kind::User, "ghost")));
 }
+
+TEST(SnapshotProgram, RunsSilentlyAndExitsZero) {
+    test::ScratchDir dir;
+    const std::string out = (dir / "out").string(), err = (dir / "err").string();
+    const std::string cmd = "env -u GITHUB_TOKEN XDG_DATA_HOME=" + dir.path().string() + " " +
+                            QV_PROGRAM + " --snapshot >" + out + " 2>" + err;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(test::read_text_file(out), "");
+    EXPECT_EQ(test::read_text_file(err), "");
+    EXPECT_EQ(test::read_text_file(dir / "Quorvane" / "following.json"),
+              "{\n  \"my_username\": \"\",\n  \"followed\": []\n}");
+}

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "api/fetch.h"
+#include "platform/data_folder.h"
+#include "token.h"
 #include "track.h"
 
 namespace qv {
@@ -14,6 +16,8 @@ bool wants_snapshot(int argc, const char* const* argv) {
         if (argv[i] && std::string_view(argv[i]) == "--snapshot") return true;
     return false;
 }
+
+void run_snapshot() { run_snapshot_pass(data_folder(), load_token()); }
 
 void run_snapshot_pass(const std::filesystem::path& dir, const std::optional<std::string>& token,
                        const ClientSeams& seams) {
