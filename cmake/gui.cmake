@@ -53,7 +53,13 @@ if(QV_BUILD_TESTS)
   add_executable(quorvane_shell_tests ${QV_SHELL_TEST_SOURCES})
   target_link_libraries(quorvane_shell_tests PRIVATE quorvane_shell GTest::gtest_main)
   qv_warnings(quorvane_shell_tests)
-  gtest_discover_tests(quorvane_shell_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(quorvane_shell_tests TEST_FILTER "-ShellLoop.*" DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+  # The event loop with a real window, in a private X session.
+  add_test(NAME gui_shell_loop
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/xsession.sh
+                   $<TARGET_FILE:quorvane_shell_tests> --gtest_filter=ShellLoop.*)
+  set_tests_properties(gui_shell_loop PROPERTIES TIMEOUT 120)
 
   # The real program under Xvfb and a window manager, driven with xdotool.
   foreach(scenario move maximise resize close no_display)

@@ -4,10 +4,6 @@ namespace qv {
 
 namespace {
 
-bool is_button_event(const SDL_Event& event) {
-    return event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
-}
-
 // ImGui's button index of an SDL button, or -1 for a button ImGui has no slot for.
 int imgui_button(Uint8 button) {
     switch (button) {
@@ -28,8 +24,8 @@ int imgui_button(Uint8 button) {
 
 }  // namespace
 
-bool PointerInput::fits_in_frame(const SDL_Event& event) const {
-    return !(is_button_event(event) && button_changed_);
+bool PointerInput::fits_in_frame() const {
+    return !button_changed_;
 }
 
 void PointerInput::feed(const SDL_Event& event) {

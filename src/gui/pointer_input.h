@@ -3,8 +3,9 @@
 //
 // ImGui's SDL backend of this version polls the button state once per frame, so a quick click
 // whose press and release arrive between two frames is seen as nothing, and the second click
-// of a fast double click as a held button. We feed ImGui from the events instead and give each
-// button change a frame of its own.
+// of a fast double click as a held button. We feed ImGui from the events instead and end each
+// frame's input with its button change: ImGui sees every press and release in a frame of its
+// own, at the place where it happened, even when the pointer has moved on since.
 
 #include <SDL.h>
 
@@ -19,9 +20,8 @@ class PointerInput {
   public:
     static constexpr int kButtons = 5;  // ImGui's: left, right, middle, and two extra
 
-    // False when `event` changes a button and this frame has had a button change already:
-    // the event then waits for the next frame.
-    [[nodiscard]] bool fits_in_frame(const SDL_Event& event) const;
+    // False once this frame has had a button change: `event` then waits for the next frame.
+    [[nodiscard]] bool fits_in_frame() const;
     void feed(const SDL_Event& event);
     // After the frame has run: the next frame may take a button change again.
     void frame_done();

@@ -207,7 +207,7 @@ Status Shell::Impl::open(const ShellOptions& options) {
 bool Shell::Impl::feed(std::deque<SDL_Event>& queue) {
     const Uint32 our_window = SDL_GetWindowID(window);
     bool fed = false;
-    while (!queue.empty() && pointer.fits_in_frame(queue.front())) {
+    while (!queue.empty() && pointer.fits_in_frame()) {
         const SDL_Event event = queue.front();
         queue.pop_front();
         fed = true;

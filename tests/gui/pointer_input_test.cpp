@@ -44,15 +44,16 @@ SDL_Event window_event(SDL_WindowEventID id) {
 struct FrameView {
     bool down;
     int press_count;
+    float x;
 };
 
 std::vector<FrameView> frames_for(PointerInput& input, std::vector<SDL_Event> events) {
     std::vector<FrameView> frames;
     std::size_t next = 0;
     while (next < events.size()) {
-        while (next < events.size() && input.fits_in_frame(events[next]))
-            input.feed(events[next++]);
-        frames.push_back({input.down(0), input.primary_press_count()});
+        while (next < events.size() && input.fits_in_frame()) input.feed(events[next++]);
+        const auto at = input.position();
+        frames.push_back({input.down(0), input.primary_press_count(), at ? (*at)[0] : -1.0f});
         input.frame_done();
     }
     return frames;
@@ -75,13 +76,25 @@ TEST(PointerInput, EachButtonChangeGetsAFrameOfItsOwn) {
     EXPECT_EQ(frames[3].press_count, 0);
 }
 
+// A press followed at once by a drag: the press frame shows where the press was, so that a
+// press in the resize band is not taken for one further inside.
+TEST(PointerInput, APressFrameKeepsThePressPosition) {
+    PointerInput input;
+    const auto frames = frames_for(
+        input, {motion(10, 10), press(1098, 400, 100), motion(900, 400), motion(200, 400)});
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].down);
+    EXPECT_EQ(frames[0].x, 1098.0f);
+    EXPECT_EQ(frames[1].x, 200.0f);
+}
+
 TEST(PointerInput, OtherButtonsAreTrackedApart) {
     PointerInput input;
     input.feed(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 5, 10));
     EXPECT_TRUE(input.down(1));
     EXPECT_FALSE(input.down(0));
     EXPECT_EQ(input.primary_press_count(), 0);
-    EXPECT_FALSE(input.fits_in_frame(press(5, 5, 20)));
+    EXPECT_FALSE(input.fits_in_frame());
 }
 
 TEST(PointerInput, LeavingTheWindowHidesThePointerUnlessAButtonIsHeld) {
