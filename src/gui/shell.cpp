@@ -144,8 +144,10 @@ Status Shell::Impl::open(const ShellOptions& options) {
     // program would run without a window that anyone can see.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!driver || !*driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // SDL takes the X11 window class from the environment only; a user's own value stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", options.app_name.c_str(), 0);
 #endif
-    SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    SDL_SetHint(SDL_HINT_APP_NAME, options.app_name.c_str());
     // A desktop program should stay composited like any other window.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return sdl_error("cannot start the video system");

@@ -19,7 +19,8 @@ namespace qv {
 
 struct ShellOptions {
     std::string title = "Quorvane";
-    int width = 1100;  // inner size, in points
+    std::string app_name = "Quorvane";  // how the desktop knows the program (X11: WM_CLASS)
+    int width = 1100;                   // inner size, in points
     int height = 800;
     int min_width = 680;
     int min_height = 480;
@@ -42,7 +43,8 @@ class Shell {
     Shell& operator=(const Shell&) = delete;
 
     // Runs frames until the window is closed (its close command, or the window system asking).
-    // ImGui is current from create on, so fonts and style can be set up before run.
+    // ImGui is current from create on, so fonts and style can be set up before run; the font
+    // texture is built at the first frame.
     [[nodiscard]] Status run(const FrameFn& frame);
 
     // For worker threads: wakes the loop so that a frame runs at once.

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "gui/frame_schedule.h"
 #include "gui/shell.h"
 
 namespace qv {
@@ -113,6 +115,23 @@ TEST_F(ShellLoop, RepaintNowKeepsFramesComing) {
     });
     EXPECT_TRUE(done.ok()) << done.error();
     EXPECT_EQ(frames, 30);
+}
+
+TEST_F(ShellLoop, AnActiveTextFieldKeepsItsCaretBlinking) {
+    int frames = 0;
+    char text[32] = "caret";
+    Watchdog watchdog(20s);
+    const Status done = shell_->run([&](FrameContext& frame) {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::Begin("field");
+        if (frames == 0) ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##field", text, sizeof text);
+        ImGui::End();
+        // Well past the start-up frames: only the caret's phases can bring these.
+        if (++frames == FrameSchedule::kSettleFrames + 4) frame.window.close();
+    });
+    EXPECT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ(frames, FrameSchedule::kSettleFrames + 4);
 }
 
 TEST_F(ShellLoop, AWakerOutlivingTheShellDoesNothing) {
