@@ -229,24 +229,24 @@ bool Shell::Impl::feed(std::deque<SDL_Event>& queue) {
 }
 
 Status Shell::Impl::run(const FrameFn& frame_fn) {
+    // Events that arrived after a button change wait here for the frame after it; a frame is
+    // then owed, so the wait below is never endless while any are held.
     std::deque<SDL_Event> queue;
     schedule.on_input();  // the first frames, which also show the window
     for (;;) {
-        if (queue.empty()) {
-            SDL_Event event;
-            const auto wait = schedule.wait_time(Clock::now());
-            int got = 0;
-            if (!wait) {
-                got = SDL_WaitEvent(&event);
-                if (!got) return sdl_error("the event loop failed");
-            } else {
-                // Rounded up: waking a little early would only spin through empty waits.
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
-                got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long>(ms, INT_MAX)));
-            }
-            if (got) queue.push_back(event);
-            while (SDL_PollEvent(&event)) queue.push_back(event);
+        SDL_Event event;
+        int got = 0;
+        const auto wait = schedule.wait_time(Clock::now());
+        if (!wait) {
+            got = SDL_WaitEvent(&event);
+            if (!got) return sdl_error("the event loop failed");
+        } else {
+            // Rounded up: waking a little early would only spin through empty waits.
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long>(ms, INT_MAX)));
         }
+        if (got) queue.push_back(event);
+        while (SDL_PollEvent(&event)) queue.push_back(event);
         if (!feed(queue)) return ok_status();
         if (!schedule.frame_due(Clock::now())) continue;
         frame(frame_fn);

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "gui/frame_schedule.h"
 #include "gui/shell.h"
+#include "gui/window_commands.h"
 
 namespace qv {
 namespace {
@@ -132,6 +134,24 @@ TEST_F(ShellLoop, AnActiveTextFieldKeepsItsCaretBlinking) {
     });
     EXPECT_TRUE(done.ok()) << done.error();
     EXPECT_EQ(frames, FrameSchedule::kSettleFrames + 4);
+}
+
+TEST_F(ShellLoop, CursorsIncludeOurGrabbingHand) {
+    SDL_Cursor* grabbing = create_grabbing_cursor();
+    ASSERT_NE(grabbing, nullptr) << SDL_GetError();
+    SDL_FreeCursor(grabbing);
+    std::vector<SDL_Cursor*> shown;
+    Watchdog watchdog(20s);
+    const Status done = shell_->run([&](FrameContext& frame) {
+        shown.push_back(SDL_GetCursor());  // what the previous frame left
+        if (shown.size() == 1) frame.window.set_cursor(Cursor::Grabbing);
+        if (shown.size() == 3) frame.window.close();
+    });
+    EXPECT_TRUE(done.ok()) << done.error();
+    ASSERT_EQ(shown.size(), 3u);
+    // Frame 1 showed the override, frame 2 ImGui's arrow: the same cursor in both means the
+    // override was lost or outlived its frame.
+    EXPECT_NE(shown[1], shown[2]);
 }
 
 TEST_F(ShellLoop, AWakerOutlivingTheShellDoesNothing) {
