@@ -47,6 +47,8 @@ double_click_title() {
 qv_start "$binary"
 x0=$X y0=$Y w0=$W h0=$H
 ((w0 == 1100 && h0 == 800)) || qv_fail "the window opened at ${W}x${H}, not 1100x800"
+icon=$(xprop -id "$QV_WID" -f _NET_WM_ICON 32c _NET_WM_ICON)
+[[ ${icon:0:40} == *"= 256, 256, "* ]] || qv_fail "the window has no 256 x 256 icon: ${icon:0:40}"
 
 case $scenario in
     move)

@@ -5,6 +5,8 @@
 #
 #   tests/gui/xsession.sh [--screen WxH] [--no-wm] COMMAND [ARGS...]
 #
+# QV_WINDOW_MANAGERS (default "jwm openbox") names the managers to try, in order.
+#
 # The window manager matters: without one, a frameless window cannot be moved or resized and
 # a maximise request changes nothing.
 set -euo pipefail
@@ -88,7 +90,7 @@ start_wm() {
 }
 if [[ $wm == yes ]]; then
     started=
-    for candidate in jwm openbox; do
+    for candidate in ${QV_WINDOW_MANAGERS:-jwm openbox}; do
         command -v "$candidate" >/dev/null || continue
         if start_wm "$candidate"; then
             started=$candidate
@@ -99,7 +101,7 @@ if [[ $wm == yes ]]; then
         wm_pid=
     done
     if [[ -z $started ]]; then
-        echo "xsession: no window manager came up (tried jwm, openbox)" >&2
+        echo "xsession: no window manager came up (tried ${QV_WINDOW_MANAGERS:-jwm openbox})" >&2
         [[ -f $scratch/wm.log ]] && cat "$scratch/wm.log" >&2
         exit 1
     fi
