@@ -45,6 +45,8 @@ qv_warnings(quorvane)
 add_executable(qv-make-icon EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/assets/make_icon.cpp)
 qv_warnings(qv-make-icon)
 
+# Declared here too: this file is included before the top level declares it.
+option(QV_BUILD_TESTS "Build the tests" ON)
 if(QV_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
