@@ -36,6 +36,7 @@ qv_warnings(quorvane_shell)
 
 add_executable(quorvane ${CMAKE_SOURCE_DIR}/src/main.cpp)
 target_link_libraries(quorvane PRIVATE quorvane_shell)
+target_compile_definitions(quorvane PRIVATE QV_HAS_WINDOW=1)
 if(TARGET quorvane_ui)
   target_link_libraries(quorvane PRIVATE quorvane_ui)
 endif()

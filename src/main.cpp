@@ -2,10 +2,15 @@
 
 #include <cstdio>
 
+#ifdef QV_HAS_WINDOW
 #include "gui/placeholder_frame.h"
 #include "gui/shell.h"
+#endif
 
-int main() {
+namespace {
+
+int run_window() {
+#ifdef QV_HAS_WINDOW
     auto shell = qv::Shell::create(qv::ShellOptions{});
     if (!shell) {
         std::fprintf(stderr, "Error: %s\n", shell.error().c_str());
@@ -17,4 +22,13 @@ int main() {
         return 1;
     }
     return 0;
+#else
+    // A build without the GUI (QV_BUILD_GUI=OFF) has no window shell to start.
+    std::fprintf(stderr, "Error: this build has no window\n");
+    return 1;
+#endif
 }
+
+}  // namespace
+
+int main() { return run_window(); }
