@@ -31,4 +31,6 @@ int run_window() {
 
 }  // namespace
 
-int main() { return run_window(); }
+int main() {
+    return run_window();
+}
