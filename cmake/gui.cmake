@@ -16,16 +16,59 @@ if(QV_UI_SOURCES)
   qv_warnings(quorvane_ui)
 endif()
 
-# The window shell: SDL2, OpenGL and the native window commands.
-file(GLOB QV_GUI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/gui/*.cpp
+# The window icon goes into the executable as a byte array.
+set(QV_ICON_PNG ${CMAKE_SOURCE_DIR}/assets/quorvane-icon.png)
+set(QV_ICON_CPP ${CMAKE_BINARY_DIR}/generated/window_icon_png.cpp)
+add_custom_command(
+  OUTPUT ${QV_ICON_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${QV_ICON_PNG} -DOUTPUT=${QV_ICON_CPP}
+          -DSYMBOL=qv_window_icon_png -P ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+  DEPENDS ${QV_ICON_PNG} ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+  COMMENT "Embedding the window icon")
+
+# The window shell: SDL2, OpenGL, ImGui's backends and the native window commands.
+file(GLOB QV_SHELL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/gui/*.cpp
      ${CMAKE_SOURCE_DIR}/src/platform/linux/window_*.cpp)
-add_executable(quorvane ${CMAKE_SOURCE_DIR}/src/main.cpp ${QV_GUI_SOURCES})
-target_link_libraries(quorvane PRIVATE quorvane_core)
+add_library(quorvane_shell STATIC ${QV_SHELL_SOURCES} ${QV_ICON_CPP})
+target_link_libraries(quorvane_shell PUBLIC quorvane_core PkgConfig::IMGUI PkgConfig::SDL2
+                                            OpenGL::GL X11::X11 ${CMAKE_DL_LIBS})
+qv_warnings(quorvane_shell)
+
+add_executable(quorvane ${CMAKE_SOURCE_DIR}/src/main.cpp)
+target_link_libraries(quorvane PRIVATE quorvane_shell)
+target_compile_definitions(quorvane PRIVATE QV_HAS_WINDOW=1)
 if(TARGET quorvane_ui)
   target_link_libraries(quorvane PRIVATE quorvane_ui)
 endif()
-if(QV_GUI_SOURCES)
-  target_link_libraries(quorvane PRIVATE PkgConfig::IMGUI PkgConfig::SDL2 PkgConfig::FREETYPE
-                                         OpenGL::GL X11::X11 ${CMAKE_DL_LIBS})
-endif()
 qv_warnings(quorvane)
+
+# Draws assets/quorvane-icon.png; run by hand after changing the artwork.
+add_executable(qv-make-icon EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/assets/make_icon.cpp)
+qv_warnings(qv-make-icon)
+
+# Declared here too: this file is included before the top level declares it.
+option(QV_BUILD_TESTS "Build the tests" ON)
+if(QV_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  # The shell's own logic: event handling, frame scheduling, the icon, the waker.
+  file(GLOB QV_SHELL_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/gui/*_test.cpp)
+  add_executable(quorvane_shell_tests ${QV_SHELL_TEST_SOURCES})
+  target_link_libraries(quorvane_shell_tests PRIVATE quorvane_shell GTest::gtest_main)
+  qv_warnings(quorvane_shell_tests)
+  gtest_discover_tests(quorvane_shell_tests TEST_FILTER "-ShellLoop.*" DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 120)
+  # The event loop with a real window, in a private X session.
+  add_test(NAME gui_shell_loop
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/xsession.sh
+                   $<TARGET_FILE:quorvane_shell_tests> --gtest_filter=ShellLoop.*)
+  set_tests_properties(gui_shell_loop PROPERTIES TIMEOUT 120)
+
+  # The real program under Xvfb and a window manager, driven with xdotool.
+  foreach(scenario move maximise resize close no_display)
+    add_test(NAME gui_smoke.${scenario}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/smoke_test.sh ${scenario}
+                     $<TARGET_FILE:quorvane>)
+    set_tests_properties(gui_smoke.${scenario} PROPERTIES TIMEOUT 120)
+  endforeach()
+endif()
