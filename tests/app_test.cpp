@@ -388,17 +388,7 @@ TEST_F(AppTest, AWorkerThatCannotStartStillAnswers) {
     EXPECT_TRUE(app->in_flight.empty());
 }
 
-TEST(AppFrame, ResizeDirectionAndActionPriority) {
-    const WindowRect w{0, 0, 100, 100};
-    const std::tuple<float, float, ResizeDir> cases[] = {
-        {4.9f, 2, ResizeDir::NorthWest}, {5, 5, ResizeDir::None},
-        {2, 96, ResizeDir::SouthWest},   {2, 50, ResizeDir::West},
-        {96, 1, ResizeDir::NorthEast},   {97, 99, ResizeDir::SouthEast},
-        {99, 50, ResizeDir::East},       {50, 0, ResizeDir::North},
-        {50, 95.5f, ResizeDir::South},   {95, 95, ResizeDir::None},
-    };
-    for (auto [x, y, want] : cases) EXPECT_EQ(resize_direction(x, y, w), want) << x << "," << y;
-
+TEST(AppFrame, SidePanelActionWins) {
     auto chosen = first_action(Action{act::OpenToken{}}, Action{act::ClearHistory{}});
     EXPECT_TRUE(std::holds_alternative<act::OpenToken>(*chosen));
     chosen = first_action(std::nullopt, Action{act::ClearHistory{}});

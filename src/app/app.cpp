@@ -320,20 +320,4 @@ std::optional<Action> first_action(std::optional<Action> side, std::optional<Act
     return side ? std::move(side) : std::move(central);
 }
 
-ResizeDir resize_direction(float x, float y, const WindowRect& w) {
-    constexpr float kBand = 5.0f;
-    const float l = x - w.left, t = y - w.top, r = w.right - x, b = w.bottom - y;
-    if (l < kBand)
-        return t < kBand   ? ResizeDir::NorthWest
-               : b < kBand ? ResizeDir::SouthWest
-                           : ResizeDir::West;
-    if (r < kBand)
-        return t < kBand   ? ResizeDir::NorthEast
-               : b < kBand ? ResizeDir::SouthEast
-                           : ResizeDir::East;
-    if (t < kBand) return ResizeDir::North;
-    if (b < kBand) return ResizeDir::South;
-    return ResizeDir::None;
-}
-
 }  // namespace qv

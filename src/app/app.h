@@ -230,13 +230,6 @@ void persist_history(App& app);
 [[nodiscard]] std::optional<Action> first_action(std::optional<Action> side,
                                                  std::optional<Action> central);
 
-enum class ResizeDir { None, North, South, East, West, NorthEast, SouthEast, NorthWest, SouthWest };
-struct WindowRect {
-    float left = 0, top = 0, right = 0, bottom = 0;
-};
-// The 5-point band along the window's edges; left before right, top before bottom.
-[[nodiscard]] ResizeDir resize_direction(float x, float y, const WindowRect& window);
-
 // Takes the element out at `from` and puts it back before the element that was at `to`.
 template <class T>
 void move_element(std::vector<T>& list, std::size_t from, std::size_t to) {

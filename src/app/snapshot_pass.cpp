@@ -17,7 +17,9 @@ bool wants_snapshot(int argc, const char* const* argv) {
     return false;
 }
 
-void run_snapshot() { run_snapshot_pass(data_folder(), load_token()); }
+void run_snapshot() {
+    run_snapshot_pass(data_folder(), load_token());
+}
 
 void run_snapshot_pass(const std::filesystem::path& dir, const std::optional<std::string>& token,
                        const ClientSeams& seams) {

@@ -8,7 +8,7 @@ namespace {
 
 // Real threads, files, keyring and network; the repaint requests come from the window shell.
 class SystemEnv final : public AppEnv {
-public:
+  public:
     SystemEnv(std::function<void()> repaint, std::function<void(std::chrono::seconds)> after,
               ClientSeams seams)
         : repaint_(std::move(repaint)), after_(std::move(after)), seams_(std::move(seams)) {}
@@ -51,7 +51,7 @@ public:
         return qv::github_rate_limit(token, seams_);
     }
 
-private:
+  private:
     std::function<void()> repaint_;
     std::function<void(std::chrono::seconds)> after_;
     ClientSeams seams_;
