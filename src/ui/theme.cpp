@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unicode/ucasemap.h>
 #include <unistd.h>
 
 #include <ft2build.h>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "text.h"
 #include "ui/widgets.h"
 
 namespace qv {
@@ -319,29 +319,6 @@ RichText caption_text(const Theme& theme, std::string_view text) {
 void semibold_label(const Theme& theme, std::string_view text) {
     (void)rich_label(RichText{std::string(text), theme.fonts.get(Family::Semibold, 15.0f), 15.0f,
                               theme.palette().tone13, 0.0f});
-}
-
-std::string upper_unicode(std::string_view s) {
-    if (s.empty()) return {};
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                             &ucasemap_close);
-    if (U_FAILURE(status)) return std::string(s);
-    std::string out(s.size() * 3 + 16, '\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        status = U_ZERO_ERROR;
-        const int32_t len =
-            ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<int32_t>(out.size()), s.data(),
-                                 static_cast<int32_t>(s.size()), &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.assign(static_cast<std::size_t>(len) + 1, '\0');
-            continue;
-        }
-        if (U_FAILURE(status)) return std::string(s);
-        out.resize(static_cast<std::size_t>(len));
-        return out;
-    }
-    return std::string(s);
 }
 
 }  // namespace qv

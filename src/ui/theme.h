@@ -114,7 +114,4 @@ struct RichText {
 // A section title label: family "semibold", 15, tone13.
 void semibold_label(const Theme& theme, std::string_view text);
 
-// Full Unicode upper-casing in the root locale; invalid UTF-8 comes back unchanged.
-[[nodiscard]] std::string upper_unicode(std::string_view s);
-
 }  // namespace qv

@@ -56,6 +56,8 @@ Response reserve(ImVec2 size, std::string_view salt, Sense sense) {
     if (!r.visible) return r;
     ImGuiContext& g = *GImGui;
     const bool was_active = g.ActiveId == r.id;
+    // A control held over several frames stays the active one.
+    ImGui::KeepAliveID(r.id);
     bool hovered = false, held = false;
     bool pressed = ImGui::ButtonBehavior(bb, r.id, &hovered, &held, 0);
     r.hovered = hovered;
