@@ -25,8 +25,8 @@ enum class Sense { Hover, Click, ClickFocusable, ClickAndDrag };
 
 // Controls are told apart by their place in the window (scrolling left out), like ImGui's
 // rectangle ids, seeded with the id stack and a salt so that a pushed id scope still counts.
-ImGuiID control_id(ImGuiWindow* w, std::string_view salt) {
-    const ImVec2 local = w->DC.CursorPos - w->Pos + w->Scroll;
+ImGuiID control_id(ImGuiWindow* w, ImVec2 pos, std::string_view salt) {
+    const ImVec2 local = pos - w->Pos + w->Scroll;
     const int key[2] = {static_cast<int>(std::lround(local.x)),
                         static_cast<int>(std::lround(local.y))};
     const ImGuiID seed = w->GetID(salt.data(), salt.data() + salt.size());
@@ -50,7 +50,7 @@ Response reserve(ImVec2 size, std::string_view salt, Sense sense) {
         r.hovered = r.visible && ImGui::ItemHoverable(bb, 0);
         return r;
     }
-    r.id = control_id(w, salt);
+    r.id = control_id(w, pos, salt);
     const bool focusable = sense == Sense::ClickFocusable || sense == Sense::ClickAndDrag;
     r.visible = ImGui::ItemAdd(bb, r.id, nullptr, focusable ? 0 : ImGuiItemFlags_NoNav);
     if (!r.visible) return r;

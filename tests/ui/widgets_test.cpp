@@ -203,6 +203,44 @@ TEST_F(Controls, IconButtonClicksOnlyOnReleaseInside) {
     EXPECT_FALSE(run(button).clicked);
 }
 
+TEST_F(Controls, TwoAlikeControlsSideBySideAreTwo) {
+    Response left, right;
+    const auto draw = [&] {
+        ui.frame([&] {
+            left = window_button(ui.theme, Icon::Minimize, 40, "Minimize");
+            ImGui::SameLine(0, 0);
+            right = window_button(ui.theme, Icon::Minimize, 40, "Minimize");
+        });
+    };
+    ui.pointer_away();
+    draw();
+    EXPECT_NE(left.id, right.id);
+    const ImVec2 on_right = right.min + ImVec2(20, 20);
+    ui.pointer(on_right, true);
+    draw();
+    EXPECT_FALSE(left.held);
+    ui.pointer(on_right, false);
+    draw();
+    EXPECT_TRUE(right.clicked);
+    EXPECT_FALSE(left.clicked);
+}
+
+TEST_F(Controls, DisabledButtonNeitherHoversNorClicks) {
+    const auto button = [&] {
+        ImGui::BeginDisabled();
+        const Response r = icon_button(ui.theme, Icon::Back, "Back");
+        ImGui::EndDisabled();
+        return r;
+    };
+    ui.pointer_away();
+    const Response r = run(button);
+    const ImVec2 inside = r.min + ImVec2(10, 10);
+    ui.pointer(inside, true);
+    EXPECT_FALSE(run(button).hovered);
+    ui.pointer(inside, false);
+    EXPECT_FALSE(run(button).clicked);
+}
+
 TEST_F(Controls, CloseButtonTurnsRedOnlyUnderThePointer) {
     const Palette p = ui.theme.palette();
     Response close, maximize;
