@@ -43,7 +43,12 @@ std::string trim_unicode(std::string_view s) {
     return std::string(s.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
 }
 
-std::string lower_unicode(std::string_view s) {
+namespace {
+
+using CaseMapping = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+// Full default case mapping in the root locale; the text as it is when ICU fails.
+std::string map_case(std::string_view s, CaseMapping mapping) {
     if (s.empty()) return {};
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
@@ -52,9 +57,8 @@ std::string lower_unicode(std::string_view s) {
     std::string out(s.size() * 3 + 16, '\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
         status = U_ZERO_ERROR;
-        const int32_t len =
-            ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), s.data(),
-                                 static_cast<int32_t>(s.size()), &status);
+        const int32_t len = mapping(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                    s.data(), static_cast<int32_t>(s.size()), &status);
         if (status == U_BUFFER_OVERFLOW_ERROR) {
             out.assign(static_cast<size_t>(len) + 1, '\0');
             continue;
@@ -64,6 +68,16 @@ std::string lower_unicode(std::string_view s) {
         return out;
     }
     return std::string(s);
+}
+
+}  // namespace
+
+std::string lower_unicode(std::string_view s) {
+    return map_case(s, &ucasemap_utf8ToLower);
+}
+
+std::string upper_unicode(std::string_view s) {
+    return map_case(s, &ucasemap_utf8ToUpper);
 }
 
 std::string url_encode(std::string_view s) {

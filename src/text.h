@@ -15,6 +15,9 @@ namespace qv {
 // Full default lower-casing in the root locale (final sigma included).
 [[nodiscard]] std::string lower_unicode(std::string_view s);
 
+// Full default upper-casing in the root locale ("ß" becomes "SS"); ill-formed bytes stay.
+[[nodiscard]] std::string upper_unicode(std::string_view s);
+
 // Percent encoding over the UTF-8 bytes; A-Z a-z 0-9 - . _ ~ stay as they are.
 [[nodiscard]] std::string url_encode(std::string_view s);
 
