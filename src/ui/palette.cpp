@@ -119,7 +119,7 @@ std::uint8_t srgb_from_linear(float l) {
 }  // namespace
 
 Palette palette(Rgb accent) {
-    if (accent == kDefaultAccent)
+    if (accent == kDefaultAccentRgb)
         return fixed_palette(Selection{hex(0x232323), hex(0xF2F3F0)},
                              {0x151515, 0x111111, 0x1F1F1F, 0x151515, 0x1D1D1D, 0x232323, 0x333333,
                               0x2A2A2A, 0x373737, 0x262626, 0x8C8C8C, 0xC4C4C2, 0xF2F3F0});

@@ -33,7 +33,7 @@ struct Rgba {
 }
 
 // The default accent of the settings and the blue preset; both have a palette of their own.
-inline constexpr Rgb kDefaultAccent = rgb_hex(0xD97757);
+inline constexpr Rgb kDefaultAccentRgb = rgb_hex(0xD97757);
 inline constexpr Rgb kBlueAccent = rgb_hex(0x4D8DFF);
 
 // Signal colours that never follow the accent.

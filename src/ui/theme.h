@@ -41,7 +41,7 @@ struct Fonts {
 };
 
 struct Theme {
-    Rgb accent = kDefaultAccent;  // the current accent
+    Rgb accent = kDefaultAccentRgb;  // the current accent
     Fonts fonts;
 
     [[nodiscard]] Palette palette() const { return qv::palette(accent); }

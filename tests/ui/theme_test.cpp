@@ -104,8 +104,8 @@ TEST(ColourConversion, PremultipliedToImGui) {
 }
 
 TEST(Visuals, StatesTakeTheirTones) {
-    const Palette p = palette(kDefaultAccent);
-    const Visuals v = visuals(p, kDefaultAccent);
+    const Palette p = palette(kDefaultAccentRgb);
+    const Visuals v = visuals(p, kDefaultAccentRgb);
     struct Case {
         WidgetState s;
         Rgba fill, border, text;
@@ -178,7 +178,7 @@ TEST(ApplyTheme, InstallsTheAccentIntoTheStyle) {
     EXPECT_EQ(style.WindowBorderSize, 1.0f);
 
     // A new accent changes the colours at once.
-    apply_theme(theme, style, kDefaultAccent);
+    apply_theme(theme, style, kDefaultAccentRgb);
     EXPECT_EQ(u32(style.Colors[ImGuiCol_WindowBg]), im_colour(hex(0x151515)));
     EXPECT_EQ(u32(style.Colors[ImGuiCol_Header]), im_colour(hex(0x232323)));
 }
@@ -240,7 +240,7 @@ TEST(Fonts, SemiboldFamilyMergesTheProportionalListBehindItsOwnFace) {
         GTEST_SKIP() << "fonts-open-sans is not installed";
     ImGuiContext* ctx = ImGui::CreateContext();
     Theme theme;
-    install_fonts(theme, kDefaultAccent,
+    install_fonts(theme, kDefaultAccentRgb,
                   {FontFile{regular, 0}, FontFile{semibold, 0}, std::nullopt, std::nullopt});
     EXPECT_EQ(theme.fonts.loaded, (std::array<bool, 4>{true, true, false, false}));
     ImFont* heading = theme.fonts.get(TextStyle::Heading);
