@@ -196,8 +196,8 @@ TEST(ChartAxes, ValueLabelsOfNeighbouringMarksDiffer) {
 }
 
 TEST(ChartLook, ColoursAndSizes) {
-    const Palette p = palette(kDefaultAccent);
-    const ChartColours c = chart_colours(p, kDefaultAccent);
+    const Palette p = palette(kDefaultAccentRgb);
+    const ChartColours c = chart_colours(p, kDefaultAccentRgb);
     EXPECT_EQ(c.title, hex(0xF2F3F0));
     EXPECT_EQ(c.line, hex(0xD97757));
     EXPECT_EQ(c.area, fade_linear(hex(0xD97757), 0.1f));

@@ -76,7 +76,7 @@ TEST(Gallery, ControlsAndCharts) {
             (void)window_button(t, Icon::Maximize, 40, "Maximize");
             ImGui::SameLine(0, 0);
             (void)window_button(t, Icon::Close, 40, "Close");
-            (void)accent_swatch(t, kDefaultAccent, true, "Ambrell");
+            (void)accent_swatch(t, kDefaultAccentRgb, true, "Ambrell");
             ImGui::SameLine();
             (void)accent_swatch(t, kBlueAccent, false, "Blue");
             ImGui::SameLine();

@@ -19,7 +19,7 @@ class HeadlessUi {
     // Without fonts only ImGui's own font is baked, which keeps tests quick; with them the
     // faces of the system are used as the window would.
     explicit HeadlessUi(ImVec2 display = ImVec2(800, 600), bool system_fonts = false,
-                        Rgb accent = kDefaultAccent) {
+                        Rgb accent = kDefaultAccentRgb) {
         ctx_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.DisplaySize = display;
