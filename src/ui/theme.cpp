@@ -163,8 +163,8 @@ ImFont* Fonts::get(Family family, float size) const {
 }
 
 ImFont* Fonts::get(TextStyle style) const {
-    const TextStyleSpec spec = text_style(style);
-    return get(spec.family, spec.size);
+    const TextStyleSpec look = text_style(style);
+    return get(look.family, look.size);
 }
 
 FontSet default_font_set() {

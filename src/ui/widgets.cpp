@@ -238,10 +238,10 @@ Response info_tip(const Theme& theme, std::string_view text) {
 
 Response icon_text_button(const Theme& theme, std::optional<Icon> icon, std::string_view text,
                           bool selected, std::optional<Rgba> icon_colour) {
-    const TextStyleSpec spec = text_style(TextStyle::Button);
+    const TextStyleSpec look = text_style(TextStyle::Button);
     ImFont* font = font_or_current(theme.fonts.get(TextStyle::Button));
     const ImVec2 ts =
-        font->CalcTextSizeA(spec.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+        font->CalcTextSizeA(look.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
     const ImVec2 size(icon_text_button_width(ts.x, icon.has_value(), !text.empty()),
                       icon_text_button_height(kStyle.interact_min_height));
     Response r = reserve(size, text, Sense::ClickFocusable);
@@ -261,7 +261,7 @@ Response icon_text_button(const Theme& theme, std::optional<Icon> icon, std::str
     }
     if (!text.empty()) {
         const ImVec2 pos(r.min.x + (icon ? 28.0f : 8.0f), cy - ts.y / 2.0f);
-        dl->AddText(font, spec.size, pos, col(ink), text.data(), text.data() + text.size());
+        dl->AddText(font, look.size, pos, col(ink), text.data(), text.data() + text.size());
     }
     return r;
 }
@@ -313,11 +313,11 @@ Response nav_item(const Theme& theme, std::optional<Icon> icon, std::optional<Si
     } else if (icon) {
         paint_icon(dl, slot.Min + ImVec2(1, 1), slot.Max - ImVec2(1, 1), *icon, col(ink));
     }
-    const TextStyleSpec spec = text_style(TextStyle::Button);
+    const TextStyleSpec look = text_style(TextStyle::Button);
     ImFont* font = font_or_current(theme.fonts.get(TextStyle::Button));
-    const float th = font->CalcTextSizeA(spec.size, FLT_MAX, 0.0f, "A").y;
+    const float th = font->CalcTextSizeA(look.size, FLT_MAX, 0.0f, "A").y;
     dl->PushClipRect(ImVec2(r.min.x + 4, r.min.y), ImVec2(r.max.x - 4, r.max.y), true);
-    dl->AddText(font, spec.size, ImVec2(r.min.x + 36.0f, cy - th / 2.0f), col(ink), text.data(),
+    dl->AddText(font, look.size, ImVec2(r.min.x + 36.0f, cy - th / 2.0f), col(ink), text.data(),
                 text.data() + text.size());
     dl->PopClipRect();
     return r;
