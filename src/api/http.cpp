@@ -80,8 +80,9 @@ struct ReplyCache {
 };
 
 ReplyCache& reply_cache() {
-    static ReplyCache cache;
-    return cache;
+    // Never destroyed: a worker still running while the window closes may use it to the end.
+    static ReplyCache* cache = new ReplyCache;
+    return *cache;
 }
 
 // Decimal digits, optionally after "+"; anything else (or beyond 64 bits) counts as 0.
