@@ -29,7 +29,7 @@ std::string FakeServices::ca_file() {
     return std::string(QV_TEST_CA_DIR) + "/ca.pem";
 }
 
-FakeServices::FakeServices()
+FakeServices::FakeServices(int port)
     : server_((std::string(QV_TEST_CA_DIR) + "/server.pem").c_str(),
               (std::string(QV_TEST_CA_DIR) + "/server.key").c_str()) {
     if (!server_.is_valid()) throw std::runtime_error("fake services: bad certificate files");
@@ -45,7 +45,10 @@ FakeServices::FakeServices()
     server_.set_tcp_nodelay(true);  // else small replies wait on delayed acknowledgements
     server_.Get(".*", handle);
     server_.Post(".*", handle);
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        port_ = server_.bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake services: cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

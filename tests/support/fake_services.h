@@ -48,7 +48,8 @@ struct FakeTime {
 
 class FakeServices {
   public:
-    FakeServices();
+    // On a free loopback port, or on the given one (443 inside a private network namespace).
+    explicit FakeServices(int port = 0);
     ~FakeServices();
     FakeServices(const FakeServices&) = delete;
     FakeServices& operator=(const FakeServices&) = delete;

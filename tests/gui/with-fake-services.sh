@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a command in a private mount and network namespace where the services' host names lead
+# to a loopback fake and the system's CA bundle is the test CA, so the program's own, unaltered
+# request path can be tried without the internet. Needs root (unshare).
+#   with-fake-services.sh BUILD_DIR REPLIES.json COMMAND...
+set -euo pipefail
+build=$(realpath "$1")
+replies=$(realpath "$2")
+shift 2
+exec unshare -m -n -- bash -s "$build" "$replies" "$@" <<'INNER'
+set -euo pipefail
+build=$1 replies=$2
+shift 2
+ip link set lo up
+scratch=$(mktemp -d)
+hosts="api.github.com github.com registry.npmjs.org api.npmjs.org www.npmjs.com pypi.org"
+hosts="$hosts pypistats.org crates.io elsewhere.example"
+echo "127.0.0.1 localhost $hosts" > "$scratch/hosts"
+mount --bind "$scratch/hosts" /etc/hosts
+mount --bind "$build/test-ca/ca.pem" /etc/ssl/certs/ca-certificates.crt
+"$build/tests/qv-fake-services" 443 "$replies" > "$scratch/ready" &
+fake=$!
+for _ in $(seq 100); do
+  grep -q ready "$scratch/ready" 2>/dev/null && break
+  sleep 0.05
+done
+status=0
+"$@" || status=$?
+kill "$fake" 2>/dev/null || true
+wait "$fake" 2>/dev/null || true
+rm -rf "$scratch"
+exit "$status"
+INNER
