@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -63,59 +64,87 @@ inline std::map<UvKey, GlyphInfo> glyph_table(const ImFontAtlas& atlas) {
 // The text runs of the draw data, in painting order.
 inline std::vector<DrawnText> drawn_texts(const ImDrawData* dd, const ImFontAtlas& atlas) {
     using namespace drawn_detail;
-    std::vector<DrawnText> runs;
-    if (!dd) return runs;
-    const auto table = glyph_table(atlas);
-    for (int l = 0; l < dd->CmdListsCount; ++l) {
-        const ImDrawList* list = dd->CmdLists[l];
-        // Where the run being read expects its next glyph.
-        bool open = false;
-        float pen_x = 0, origin_y = 0, scale = 0;
-        const ImFont* run_font = nullptr;
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            const ImDrawIdx* idx = list->IdxBuffer.Data + cmd.IdxOffset;
-            const ImDrawVert* vtx = list->VtxBuffer.Data + cmd.VtxOffset;
-            for (unsigned int i = 0; i + 5 < cmd.ElemCount + 0u; i += 3) {
-                const unsigned int a = idx[i];
-                // A glyph quad: (a, a+1, a+2) then (a, a+2, a+3).
-                if (idx[i + 1] != a + 1 || idx[i + 2] != a + 2 || idx[i + 3] != a ||
-                    idx[i + 4] != a + 2 || idx[i + 5] != a + 3)
-                    continue;
-                const ImDrawVert& v0 = vtx[a];
-                const ImDrawVert& v2 = vtx[a + 2];
-                const auto it = table.find(UvKey{v0.uv.x, v0.uv.y, v2.uv.x, v2.uv.y});
-                if (it == table.end()) continue;
-                const ImFontGlyph& g = *it->second.glyph;
-                const ImFont* font = it->second.font;
-                const float s = (v2.pos.x - v0.pos.x) / (g.X1 - g.X0);
-                const float ox = v0.pos.x - g.X0 * s;
-                const float oy = v0.pos.y - g.Y0 * s;
-                bool joined = false;
-                if (open && font == run_font && std::fabs(s - scale) < 1e-3f &&
-                    std::fabs(oy - origin_y) < 0.5f) {
-                    const ImFontGlyph* space = font->FindGlyphNoFallback(' ');
-                    const float blank = space ? space->AdvanceX * s : font->FontSize * s / 4;
+    struct Glyph {
+        unsigned int codepoint;
+        float gap;  // from where the glyph before it ended; 0 for the first
+    };
+    struct Run {
+        DrawnText head;
+        float blank = 0;  // the advance of a space
+        std::vector<Glyph> glyphs;
+    };
+    std::vector<Run> runs;
+    if (dd) {
+        const auto table = glyph_table(atlas);
+        for (int l = 0; l < dd->CmdListsCount; ++l) {
+            const ImDrawList* list = dd->CmdLists[l];
+            // Where the run being read expects its next glyph.
+            bool open = false;
+            float pen_x = 0, origin_y = 0, scale = 0;
+            const ImFont* run_font = nullptr;
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                const ImDrawIdx* idx = list->IdxBuffer.Data + cmd.IdxOffset;
+                const ImDrawVert* vtx = list->VtxBuffer.Data + cmd.VtxOffset;
+                for (unsigned int i = 0; i + 5 < cmd.ElemCount; i += 3) {
+                    const unsigned int a = idx[i];
+                    // A glyph quad: (a, a+1, a+2) then (a, a+2, a+3).
+                    if (idx[i + 1] != a + 1 || idx[i + 2] != a + 2 || idx[i + 3] != a ||
+                        idx[i + 4] != a + 2 || idx[i + 5] != a + 3)
+                        continue;
+                    const ImDrawVert& v0 = vtx[a];
+                    const ImDrawVert& v2 = vtx[a + 2];
+                    const auto it = table.find(UvKey{v0.uv.x, v0.uv.y, v2.uv.x, v2.uv.y});
+                    if (it == table.end()) continue;
+                    const ImFontGlyph& g = *it->second.glyph;
+                    const ImFont* font = it->second.font;
+                    const float s = (v2.pos.x - v0.pos.x) / (g.X1 - g.X0);
+                    const float ox = v0.pos.x - g.X0 * s;
+                    const float oy = v0.pos.y - g.Y0 * s;
                     const float gap = ox - pen_x;
-                    if (gap > -0.5f && gap < 3.5f * blank) {
-                        joined = true;
-                        for (int k = static_cast<int>(std::lround(gap / blank)); k > 0; --k)
-                            runs.back().text.push_back(' ');
+                    const bool joined = open && font == run_font && std::fabs(s - scale) < 1e-3f &&
+                                        std::fabs(oy - origin_y) < 0.5f && gap > -0.5f &&
+                                        gap < 3.5f * runs.back().blank;
+                    if (joined) {
+                        runs.back().glyphs.push_back({g.Codepoint, gap});
+                    } else {
+                        const ImFontGlyph* space = font->FindGlyphNoFallback(' ');
+                        Run run;
+                        run.head = DrawnText{{}, ox, oy, font->FontSize * s, v0.col};
+                        run.blank = space ? space->AdvanceX * s : font->FontSize * s / 4;
+                        run.glyphs.push_back({g.Codepoint, 0});
+                        runs.push_back(std::move(run));
+                        open = true;
+                        run_font = font;
+                        scale = s;
+                        origin_y = oy;
                     }
+                    pen_x = ox + g.AdvanceX * s;
+                    i += 3;  // the quad's second triangle
                 }
-                if (!joined) {
-                    runs.push_back(DrawnText{{}, ox, oy, font->FontSize * s, v0.col});
-                    open = true;
-                    run_font = font;
-                    scale = s;
-                    origin_y = oy;
-                }
-                append_utf8(runs.back().text, g.Codepoint);
-                pen_x = ox + g.AdvanceX * s;
-                i += 3;  // the quad's second triangle
             }
         }
     }
-    return runs;
+    std::vector<DrawnText> out;
+    out.reserve(runs.size());
+    for (Run& run : runs) {
+        // Letter-spaced text (captions) leaves a small gap after every glyph and a blank plus
+        // two of them between words; take the small gaps' mean as the run's letter spacing.
+        float spacing = 0;
+        int small = 0;
+        for (std::size_t k = 1; k < run.glyphs.size(); ++k)
+            if (run.glyphs[k].gap < 0.6f * run.blank) spacing += run.glyphs[k].gap, ++small;
+        spacing = small > 0 ? spacing / static_cast<float>(small) : 0.0f;
+        for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+            if (k > 0 && run.glyphs[k].gap >= 0.6f * run.blank) {
+                const float blanks = (run.glyphs[k].gap - 2.0f * spacing) / (run.blank + spacing);
+                for (long n = std::max(1L, std::lround(blanks)); n > 0; --n)
+                    run.head.text.push_back(' ');
+            }
+            append_utf8(run.head.text, run.glyphs[k].codepoint);
+        }
+        out.push_back(std::move(run.head));
+    }
+    return out;
 }
 
 // All runs joined by newlines, for messages of failed checks.
