@@ -52,6 +52,17 @@ class Reader {
         for (std::size_t i = 0; i < list->size(); ++i)
             read((*list)[i], where_ + key + "[" + std::to_string(i) + "]");
     }
+    // A list of records, each read by read_one(Reader&, T&).
+    template <class T, class F>
+    void records(const char* key, std::vector<T>& out, F&& read_one) {
+        each(key, [&](const Json& v, const std::string& at) {
+            Reader item(v, at + ".");
+            T value{};
+            read_one(item, value);
+            adopt(item);
+            out.push_back(std::move(value));
+        });
+    }
     [[nodiscard]] const Json* object(const char* key) { return member(key, &Json::is_object); }
 
     void fail(const std::string& at) {
@@ -82,6 +93,22 @@ class Reader {
     std::string where_;
     std::string error_;
 };
+
+// A chart's or a bar list's body: {"title", LIST: [{NAME, "value"}]}.
+template <class Section, class Item>
+Section read_section(Reader& parent, const Json& json, const std::string& at, const char* list,
+                     std::vector<Item> Section::*items, const char* name,
+                     std::string Item::*name_field) {
+    Reader in(json, at);
+    Section out;
+    in.text("title", out.title);
+    in.records(list, out.*items, [&](Reader& r, Item& item) {
+        r.text(name, item.*name_field);
+        r.number("value", item.value);
+    });
+    parent.adopt(in);
+    return out;
+}
 
 }  // namespace
 
@@ -128,61 +155,30 @@ Result<Report> report_from_json(const Json& json) {
     in.text("url", r.url);
     in.optional_text("note", r.note);
     in.flag("is_search_results", r.is_search_results);
-    in.each("stats", [&](const Json& v, const std::string& at) {
-        Reader s(v, at + ".");
-        Stat stat;
+    in.records("stats", r.stats, [](Reader& s, Stat& stat) {
         s.text("label", stat.label);
         s.text("text", stat.text);
         s.optional_number("number", stat.number);
-        in.adopt(s);
-        r.stats.push_back(std::move(stat));
     });
     in.each("sections", [&](const Json& v, const std::string& at) {
         Reader s(v, at + ".");
-        if (const Json* chart = s.object("chart")) {
-            Reader c(*chart, at + ".chart.");
-            Chart out;
-            c.text("title", out.title);
-            c.each("points", [&](const Json& p, const std::string& pat) {
-                Reader pr(p, pat + ".");
-                DayPoint point;
-                pr.text("day", point.day);
-                pr.number("value", point.value);
-                c.adopt(pr);
-                out.points.push_back(std::move(point));
-            });
-            s.adopt(c);
-            r.sections.emplace_back(std::move(out));
-        } else if (const Json* bars = s.object("bars")) {
-            Reader b(*bars, at + ".bars.");
-            Bars out;
-            b.text("title", out.title);
-            b.each("items", [&](const Json& p, const std::string& pat) {
-                Reader br(p, pat + ".");
-                Bar bar;
-                br.text("name", bar.name);
-                br.number("value", bar.value);
-                b.adopt(br);
-                out.items.push_back(std::move(bar));
-            });
-            s.adopt(b);
-            r.sections.emplace_back(std::move(out));
-        } else {
+        if (const Json* chart = s.object("chart"))
+            r.sections.emplace_back(read_section(s, *chart, at + ".chart.", "points",
+                                                 &Chart::points, "day", &DayPoint::day));
+        else if (const Json* bars = s.object("bars"))
+            r.sections.emplace_back(
+                read_section(s, *bars, at + ".bars.", "items", &Bars::items, "name", &Bar::name));
+        else
             s.fail(at);
-        }
         in.adopt(s);
     });
     in.texts("columns", r.columns);
-    in.each("rows", [&](const Json& v, const std::string& at) {
-        Reader s(v, at + ".");
-        Row row;
+    in.records("rows", r.rows, [](Reader& s, Row& row) {
         s.text("name", row.name);
         s.text("description", row.description);
         s.text("url", row.url);
         s.texts("cells", row.cells);
         s.number("value", row.value);
-        in.adopt(s);
-        r.rows.push_back(std::move(row));
     });
     if (!in.error().empty()) return Error{in.error()};
     return r;

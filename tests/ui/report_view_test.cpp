@@ -379,5 +379,34 @@ TEST_F(ReportPage, NarrowPanelsScrollAPageOfAtLeast560) {
     EXPECT_GE(content, kReportMinWidth);
 }
 
+TEST_F(ReportPage, ScrolledGridDrawsTheRowsInViewAtTheirPlaces) {
+    Report r = user_report();
+    r.rows.clear();
+    for (int k = 0; k < 300; ++k) r.rows.push_back(row("item-" + std::to_string(k)));
+    const SiteSlot slot{SlotDone{r}, Site::Npm};
+    const auto frame = [&](float scroll) {
+        ui.frame([&] {
+            ImGui::BeginChild("scroll", ImVec2(0, 600));
+            ImGui::SetScrollY(scroll);
+            (void)report_view(ui.theme, slot, search, filter, store);
+            ImGui::EndChild();
+        });
+    };
+    for (int f = 0; f < 3; ++f) frame(4000);
+    std::vector<std::pair<int, float>> drawn;  // row number and where its name is
+    for (const auto& t : texts())
+        if (t.text.rfind("item-", 0) == 0) drawn.emplace_back(std::stoi(t.text.substr(5)), t.y);
+    ASSERT_GE(drawn.size(), 20u);
+    EXPECT_LE(drawn.size(), 24u);  // 600 points of 28-point rows, and the rows cut at the edges
+    const float pitch = kIconButtonHeight + kItemsRowGap;
+    for (std::size_t k = 1; k < drawn.size(); ++k) {
+        EXPECT_EQ(drawn[k].first, drawn[k - 1].first + 1);
+        EXPECT_FLOAT_EQ(drawn[k].second - drawn[k - 1].second, pitch);
+    }
+    // The first row drawn is the one that meets the top of the view.
+    EXPECT_LE(drawn.front().second, ui.origin + pitch);
+    EXPECT_GE(drawn.back().second, ui.origin + 600 - 2 * pitch);
+}
+
 }  // namespace
 }  // namespace qv
