@@ -69,6 +69,8 @@ Result<RenderState> parse_render_state(std::string_view json_text) {
             state.accent = rgb.value();
         }
         state.frames = j.value("frames", state.frames);
+        if (const auto pointer = j.find("pointer"); pointer != j.end())
+            state.pointer = ImVec2(pointer->at(0).get<float>(), pointer->at(1).get<float>());
         state.selected_tab = j.value("selected_tab", std::size_t{0});
         state.items_filter = j.value("items_filter", std::string());
     } catch (const Json::exception& e) {
@@ -124,7 +126,10 @@ std::optional<Action> draw_state(const Theme& theme, RenderState& state,
 Rendered render_state(RenderState state) {
     HeadlessUi ui(state.size, true, state.accent);
     ui.origin = 0;
-    ui.pointer_away();
+    if (state.pointer)
+        ui.pointer(*state.pointer);
+    else
+        ui.pointer_away();
     Rendered out;
     const UrlOpener no_browser = [](const std::string&) {};
     for (int f = 0; f < std::max(state.frames, 1); ++f)

@@ -7,6 +7,7 @@
 //   {"size": [width, height],            the central panel, margins included
 //    "accent": "#D97757",                optional
 //    "frames": 3,                        optional; frames run before the picture is taken
+//    "pointer": [x, y],                  optional; where the pointer rests (hover looks)
 //    "selected_tab": 0, "items_filter": "",
 //    "current_search": {"query": "...", "kind": "User" | "Package", "sources": ["GitHub", ...]},
 //    "results": [{"site": "Npm", "done": REPORT} | {"site": "PyPI", "failed": "error text"}
@@ -34,6 +35,7 @@ struct RenderState {
     ImVec2 size{1100, 740};
     Rgb accent = kDefaultAccentRgb;
     int frames = 3;
+    std::optional<ImVec2> pointer;
     std::size_t selected_tab = 0;
     std::string items_filter;
     std::optional<SearchRequest> current_search;
