@@ -460,7 +460,9 @@ Card::~Card() {
     w->WorkRect.Max.x = saved_work_max_x_;
     w->ContentRegionRect.Max.x = saved_content_max_x_;
     const float bottom = std::max(ImGui::GetItemRectMax().y, start_.y + kCardMargin) + kCardMargin;
-    const ImVec2 end(start_.x + width_, bottom);
+    // Content wider than the available width (a grid with long names) widens the card with it.
+    const float right = std::max(start_.x + width_, ImGui::GetItemRectMax().x + kCardMargin);
+    const ImVec2 end(right, bottom);
     splitter_.SetCurrentChannel(draw_list_, 0);
     draw_list_->AddRectFilled(start_, end, col(fill_), kCardRounding);
     draw_list_->AddRect(start_, end, col(stroke_), kCardRounding, 0, 1.0f);

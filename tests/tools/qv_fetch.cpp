@@ -11,45 +11,11 @@
 #include <vector>
 
 #include "api/fetch.h"
+#include "report_json.h"
 
 namespace {
 
 using qv::Json;
-
-Json to_json(const qv::Report& r) {
-    Json stats = Json::array();
-    for (const auto& s : r.stats) {
-        Json j = {{"label", s.label}, {"text", s.text}};
-        j["number"] = s.number ? Json(*s.number) : Json(nullptr);
-        stats.push_back(j);
-    }
-    Json sections = Json::array();
-    for (const auto& sec : r.sections) {
-        if (const auto* c = std::get_if<qv::Chart>(&sec)) {
-            Json pts = Json::array();
-            for (const auto& p : c->points) pts.push_back({{"day", p.day}, {"value", p.value}});
-            sections.push_back({{"chart", {{"title", c->title}, {"points", pts}}}});
-        } else {
-            const auto& b = std::get<qv::Bars>(sec);
-            Json items = Json::array();
-            for (const auto& i : b.items) items.push_back({{"name", i.name}, {"value", i.value}});
-            sections.push_back({{"bars", {{"title", b.title}, {"items", items}}}});
-        }
-    }
-    Json rows = Json::array();
-    for (const auto& row : r.rows)
-        rows.push_back({{"name", row.name},
-                        {"description", row.description},
-                        {"url", row.url},
-                        {"cells", row.cells},
-                        {"value", row.value}});
-    Json out = {{"title", r.title},     {"subtitle", r.subtitle},
-                {"url", r.url},         {"stats", stats},
-                {"sections", sections}, {"columns", r.columns},
-                {"rows", rows},         {"is_search_results", r.is_search_results}};
-    out["note"] = r.note ? Json(*r.note) : Json(nullptr);
-    return out;
-}
 
 int usage() {
     std::cerr << "usage: qv-fetch [--connect-to SPEC]... [--ca-file FILE] [--token T] "
@@ -107,5 +73,5 @@ int main(int argc, char** argv) {
         std::cerr << "qv-fetch: SITE is GitHub, Npm, PyPI or Crates; MODE is User or Package\n";
         return 2;
     }
-    return print(qv::fetch_report(*site, *kind, args[2], token, seams), to_json);
+    return print(qv::fetch_report(*site, *kind, args[2], token, seams), qv::test::report_to_json);
 }

@@ -1,0 +1,143 @@
+#include "render/render_state.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "report_json.h"
+#include "ui/support/headless.h"
+
+namespace qv::test {
+
+namespace {
+
+using Json = nlohmann::json;
+
+Result<Rgb> parse_colour(const std::string& text) {
+    unsigned value = 0;
+    if (text.size() != 7 || text[0] != '#' || std::sscanf(text.c_str() + 1, "%6x", &value) != 1)
+        return Error{"accent: not a #RRGGBB colour: " + text};
+    return rgb_hex(value);
+}
+
+Result<SiteSlot> parse_slot(const Json& j) {
+    if (!j.is_object()) return Error{"results: every slot is an object"};
+    const auto site = site_from_name(j.value("site", std::string()));
+    if (!site) return Error{"results: unknown site in " + j.dump()};
+    SiteSlot slot{SlotLoading{}, *site};
+    if (const auto done = j.find("done"); done != j.end()) {
+        auto report = report_from_json(*done);
+        if (!report) return Error{report.error()};
+        slot.state = SlotDone{std::move(report).value()};
+    } else if (const auto failed = j.find("failed"); failed != j.end()) {
+        if (!failed->is_string()) return Error{"results: failed holds the error text"};
+        slot.state = SlotFailed{failed->get<std::string>()};
+    } else if (!j.contains("loading")) {
+        return Error{"results: a slot is done, failed or loading"};
+    }
+    return slot;
+}
+
+Result<SearchRequest> parse_search(const Json& j) {
+    if (!j.is_object()) return Error{"current_search: an object"};
+    SearchRequest request;
+    request.query = j.value("query", std::string());
+    const auto kind = kind_from_name(j.value("kind", std::string("User")));
+    if (!kind) return Error{"current_search: kind is User or Package"};
+    request.kind = *kind;
+    for (const Json& s : j.value("sources", Json::array())) {
+        const auto site = s.is_string() ? site_from_name(s.get<std::string>()) : std::nullopt;
+        if (!site) return Error{"current_search: unknown source " + s.dump()};
+        request.sources[static_cast<std::size_t>(*site)] = true;
+    }
+    return request;
+}
+
+}  // namespace
+
+Result<RenderState> parse_render_state(std::string_view json_text) {
+    const Json j = Json::parse(json_text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return Error{"the fixture is not a JSON object"};
+    RenderState state;
+    try {
+        if (const auto size = j.find("size"); size != j.end())
+            state.size = ImVec2(size->at(0).get<float>(), size->at(1).get<float>());
+        if (const auto accent = j.find("accent"); accent != j.end()) {
+            auto rgb = parse_colour(accent->get<std::string>());
+            if (!rgb) return Error{rgb.error()};
+            state.accent = rgb.value();
+        }
+        state.frames = j.value("frames", state.frames);
+        if (const auto pointer = j.find("pointer"); pointer != j.end())
+            state.pointer = ImVec2(pointer->at(0).get<float>(), pointer->at(1).get<float>());
+        state.selected_tab = j.value("selected_tab", std::size_t{0});
+        state.items_filter = j.value("items_filter", std::string());
+    } catch (const Json::exception& e) {
+        return Error{std::string("the fixture's settings: ") + e.what()};
+    }
+    if (const auto search = j.find("current_search"); search != j.end() && !search->is_null()) {
+        auto request = parse_search(*search);
+        if (!request) return Error{request.error()};
+        state.current_search = std::move(request).value();
+    }
+    for (const Json& slot : j.value("results", Json::array())) {
+        auto parsed = parse_slot(slot);
+        if (!parsed) return Error{parsed.error()};
+        state.results.push_back(std::move(parsed).value());
+    }
+    if (const auto store = j.find("store"); store != j.end()) {
+        auto parsed = parse_store(store->dump());
+        if (!parsed) return Error{"store: " + parsed.error()};
+        state.store = std::move(parsed).value();
+    }
+    return state;
+}
+
+Result<RenderState> load_render_state(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in.good() && !in.eof()) return Error{"cannot read " + path.string()};
+    auto state = parse_render_state(text.str());
+    if (!state) return Error{path.string() + ": " + state.error()};
+    return state;
+}
+
+std::optional<Action> draw_state(const Theme& theme, RenderState& state,
+                                 const UrlOpener& open_url) {
+    // The central panel: its fill, its margins, and the page in a scroll area.
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 size = state.size;
+    ImGui::GetWindowDrawList()->AddRectFilled(origin, ImVec2(origin.x + size.x, origin.y + size.y),
+                                              im_colour(theme.palette().tone1));
+    if (state.selected_tab >= state.results.size()) return std::nullopt;
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + kPanelMarginX, origin.y + kPanelMarginY));
+    std::optional<Action> action;
+    if (ImGui::BeginChild("central_scroll",
+                          ImVec2(size.x - 2 * kPanelMarginX, size.y - 2 * kPanelMarginY), false,
+                          ImGuiWindowFlags_HorizontalScrollbar))
+        action = report_view(theme, state.results[state.selected_tab], state.current_search,
+                             state.items_filter, state.store, open_url);
+    ImGui::EndChild();
+    return action;
+}
+
+Rendered render_state(RenderState state) {
+    HeadlessUi ui(state.size, true, state.accent);
+    ui.origin = 0;
+    if (state.pointer)
+        ui.pointer(*state.pointer);
+    else
+        ui.pointer_away();
+    Rendered out;
+    const UrlOpener no_browser = [](const std::string&) {};
+    for (int f = 0; f < std::max(state.frames, 1); ++f)
+        ui.frame([&] { out.action = draw_state(ui.theme, state, no_browser); });
+    const Rgba panel = ui.theme.palette().tone1;
+    out.image = ui.image(Pixel{panel.r, panel.g, panel.b, 255});
+    out.texts = drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+    return out;
+}
+
+}  // namespace qv::test
