@@ -112,4 +112,21 @@ Status start_window_drag(SDL_Window* window, std::optional<ResizeDirection> dire
     return ok_status();
 }
 
+std::optional<std::array<int, 2>> pointer_in_window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    ::Window root = 0;
+    ::Window child = 0;
+    int root_x = 0;
+    int root_y = 0;
+    int window_x = 0;
+    int window_y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y,
+                       &window_x, &window_y, &buttons))
+        return std::nullopt;
+    return std::array<int, 2>{window_x, window_y};
+}
+
 }  // namespace qv::native
