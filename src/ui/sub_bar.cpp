@@ -73,6 +73,8 @@ void site_chips_ui(const Theme& theme, Sources& sources, RowLayout& row) {
     row.advance();
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
                         ImVec2(ImGui::GetStyle().FramePadding.x, kCheckBoxPaddingY));
+    // Square boxes like the badges; the theme's rounding would make them look like discs.
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, kBadgeRounding);
     for (Site site : kAllSites) {
         row.next(kBadgeSide);
         (void)site_badge(theme, site);
@@ -83,7 +85,7 @@ void site_chips_ui(const Theme& theme, Sources& sources, RowLayout& row) {
         row.advance();
         row.space(6);
     }
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
 }
 
 void status_line_ui(const Theme& theme, const std::string& text, bool is_error,
