@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 
 #include "ui/report_view.h"
 #include "ui/sub_bar.h"
@@ -33,6 +34,10 @@ void region(const char* id, Area area, ImGuiWindowFlags flags, F&& content) {
 // The floating settings window; what it holds comes later.
 void settings_window(App& app) {
     if (!app.settings_open) return;
+    // Wide enough for its title while it has no content, in the middle under the bars.
+    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x / 2, 120), ImGuiCond_Appearing,
+                            ImVec2(0.5f, 0));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(320, 0), ImVec2(FLT_MAX, FLT_MAX));
     ImGui::Begin("Settings", &app.settings_open,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
