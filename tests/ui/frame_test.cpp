@@ -140,12 +140,7 @@ TEST(Frame, GalleryOfTheWindow) {
         WindowHarness h(ImVec2(1100, 800), true);
         h.hover(ImVec2(600, 400));
         keep(h, "window-welcome.png");
-        h.env->fetch = [](Site s, Kind, const std::string& q, const std::optional<std::string>&) {
-            if (s == Site::PyPI) return Result<Report>(Error{"Not found (404)"});
-            Report r;
-            r.title = q;
-            return Result<Report>(std::move(r));
-        };
+        h.fail_searches_on(Site::PyPI);
         start_search(*h.app, SearchRequest{"react", {true, true, true, true}, Kind::Package}, true);
         h.env->run_first();
         h.env->run_last();

@@ -64,12 +64,7 @@ std::vector<Mark> tab_marks(const WindowHarness& h, const Image& img, int y) {
 
 TEST(SubBar, ResultTabsStayInSiteOrderAndShowEachSlotsState) {
     WindowHarness h;
-    h.env->fetch = [](Site s, Kind, const std::string& q, const std::optional<std::string>&) {
-        if (s == Site::PyPI) return Result<Report>(Error{"Not found (404)"});
-        Report r;
-        r.title = q;
-        return Result<Report>(std::move(r));
-    };
+    h.fail_searches_on(Site::PyPI);
     start_search(*h.app, SearchRequest{"react", {true, true, true, true}, Kind::Package}, true);
     h.frame();
     const SubBarLayout l = sub_bar_layout(*h.app);

@@ -128,6 +128,17 @@ class WindowHarness {
         return ImGui::GetMouseCursor() == ImGuiMouseCursor_TextInput;
     }
 
+    // Searches answer with a report titled by the query, except on `failing`.
+    void fail_searches_on(Site failing) {
+        env->fetch = [failing](Site s, Kind, const std::string& q,
+                               const std::optional<std::string>&) {
+            if (s == failing) return Result<Report>(Error{"Not found (404)"});
+            Report r;
+            r.title = q;
+            return Result<Report>(std::move(r));
+        };
+    }
+
     [[nodiscard]] Image image() const { return ui.image(); }
     [[nodiscard]] Pixel pixel_of(Rgba c) const { return {c.r, c.g, c.b, 255}; }
     [[nodiscard]] ImVec2 size() const { return ImGui::GetIO().DisplaySize; }
