@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 
 #include "ui/report_view.h"
 #include "ui/sub_bar.h"
@@ -18,16 +19,28 @@ constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoScrollbar |
                                          ImGuiWindowFlags_NoScrollWithMouse |
                                          ImGuiWindowFlags_NoSavedSettings;
 
+// About sixty frames a second while something moves.
+constexpr std::chrono::milliseconds kAnimationFrame{16};
+
 ImVec2 at_least_one(ImVec2 size) {
     return ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f));
 }
 
-// A child region of the root window at `area`; the content runs while it is open.
+// A child region of the root window at `area`, with inner margins when given; the content
+// runs while it is open.
 template <class F>
-void region(const char* id, Area area, ImGuiWindowFlags flags, F&& content) {
+void region(const char* id, Area area, ImGuiWindowFlags flags, F&& content,
+            std::optional<ImVec2> margins = std::nullopt) {
     ImGui::SetCursorScreenPos(area.min);
-    if (ImGui::BeginChild(id, at_least_one(ImVec2(area.width(), area.height())), false, flags))
-        content();
+    if (margins) {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, *margins);
+        flags |= ImGuiWindowFlags_AlwaysUseWindowPadding;
+    }
+    const bool open =
+        ImGui::BeginChild(id, at_least_one(ImVec2(area.width(), area.height())), false, flags);
+    // Only the region's own margins: popups and tooltips opened inside keep the theme's.
+    if (margins) ImGui::PopStyleVar();
+    if (open) content();
     ImGui::EndChild();
 }
 
@@ -47,13 +60,30 @@ void settings_window(App& app) {
 std::optional<Action> side_panel_ui(App& app, const Theme& theme, Area area,
                                     const SidePanelFn& content) {
     std::optional<Action> action;
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 4));
-    region("sidebar", area,
-           ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoSavedSettings, [&] {
-               if (content) action = content(app, theme);
-           });
-    ImGui::PopStyleVar();
+    region(
+        "sidebar", area, ImGuiWindowFlags_NoSavedSettings,
+        [&] {
+            if (content) action = content(app, theme);
+        },
+        ImVec2(8, 4));
     return action;
+}
+
+// The pages show a spinner while the shown search slot loads, while followed items refresh
+// and while a token check runs; a spinner moves only as long as frames keep coming.
+bool spinner_shown(const App& app) {
+    switch (app.view) {
+        case View::Search:
+            return app.selected_tab < app.results.size() &&
+                   std::holds_alternative<SlotLoading>(app.results[app.selected_tab].state);
+        case View::Following:
+            return !app.in_flight.empty();
+        case View::Token:
+            return app.token_check_running;
+        case View::History:
+            break;
+    }
+    return false;
 }
 
 void window_outline(const Theme& theme) {
@@ -118,11 +148,10 @@ void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
 
-    float top = 0;
     const Area bar{ImVec2(0, 0), ImVec2(size.x, kTitleBarHeight)};
     region("title_bar", bar, kPanelFlags,
            [&] { title_bar_ui(app, theme, frame.window, resize, bar); });
-    top = kTitleBarHeight;
+    float top = kTitleBarHeight;
 
     if (sub_bar_shown(app)) {
         const float height = sub_bar_layout(app).height;
@@ -158,6 +187,7 @@ void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side
         }
     }
     if (!frame.window.is_maximized()) window_outline(theme);
+    if (spinner_shown(app)) frame.repaint.repaint_after(kAnimationFrame);
 }
 
 }  // namespace qv

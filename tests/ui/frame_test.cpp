@@ -118,11 +118,25 @@ TEST(Frame, TheSearchPageShowsTheSelectedReportOrElseTheWelcomePage) {
     EXPECT_FALSE(welcome_shown(h));
 }
 
-TEST(Frame, EachFrameAsksForARepaintWithinHalfAnHour) {
+TEST(Frame, EachFrameAsksForARepaintWithinHalfAnHourAndSoonerWhileASpinnerTurns) {
     WindowHarness h;
     h.frame();
     h.frame();
     EXPECT_EQ(h.env->delayed, (std::vector<std::chrono::seconds>(2, kRefreshEvery)));
+    EXPECT_TRUE(h.repaint.after.empty());
+    EXPECT_EQ(h.repaint.now, 0);
+
+    // The shown slot is loading.
+    start_search(*h.app, SearchRequest{"react", {true, true, false, false}, Kind::Package}, true);
+    h.frame();
+    EXPECT_EQ(h.repaint.after.size(), 1u);
+    h.env->run_first();
+    h.frame();  // GitHub, the shown tab, has its report; npm still loads out of sight
+    EXPECT_EQ(h.repaint.after.size(), 1u);
+    h.app->view = View::Token;
+    h.app->token_check_running = true;
+    h.frame();
+    EXPECT_EQ(h.repaint.after.size(), 2u);
 }
 
 // The window with the system fonts, for looking at: with QV_UI_PNG_DIR set, the frames are
