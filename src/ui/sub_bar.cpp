@@ -12,6 +12,7 @@ namespace {
 constexpr float kCheckBoxPaddingY = 2;
 // A separator line takes this much room, on top of the spacing around it.
 constexpr float kSeparatorRoom = 6;
+constexpr float kStatusIcon = 14;
 
 float check_box_side() {
     return ImGui::GetFontSize() + 2 * kCheckBoxPaddingY;
@@ -53,10 +54,10 @@ SubBarLayout sub_bar_layout(const App& app) {
     }
     l.status = app.status.has_value();
     if (l.status) {
-        l.status_height = std::max({kInfoTipIcon, ImGui::GetFontSize(), kIconButtonHeight});
+        l.status_height = std::max({kStatusIcon, ImGui::GetFontSize(), kIconButtonHeight});
         l.status_y = place(l.status_height);
     }
-    // Results exist on the search page only, so a row above the separator always exists.
+    // The tabs show on the search page only, under the chips, so a row is above the separator.
     l.tabs = l.chips && !app.results.empty();
     if (l.tabs) {
         l.separator_y = place(kSeparatorRoom) + kSeparatorRoom / 2;
@@ -91,8 +92,8 @@ void site_chips_ui(const Theme& theme, Sources& sources, RowLayout& row) {
 void status_line_ui(const Theme& theme, const std::string& text, bool is_error,
                     std::optional<std::string>& status, RowLayout& row) {
     const Rgba colour = is_error ? kFallColour : theme.visuals().text();
-    row.next(kInfoTipIcon);
-    (void)icon_label(Icon::Info, kInfoTipIcon, colour);
+    row.next(kStatusIcon);
+    (void)icon_label(Icon::Info, kStatusIcon, colour);
     row.advance();
     const TextStyleSpec body = text_style(TextStyle::Body);
     row.next(body.size);
