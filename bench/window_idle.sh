@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the window under Xvfb and jwm: the time from start until the window shows (the
 # shell maps it right after drawing its first frame), the resident memory after start, and the
-# CPU use of the idle window over 10 seconds (target: under 1 % of one core).
+# CPU use of the idle window over 10 seconds (target: under 1 % of one core). The program
+# starts on an empty data folder with no token and no keyring, as on a first start, so that
+# nothing is fetched.
 #
 #   bench/window_idle.sh [BINARY] [RUNS]     (default build/quorvane, 5 runs)
 #
@@ -14,6 +16,13 @@ runs=${2:-5}
 if [[ -z ${DISPLAY:-} ]]; then
     exec "$here/../tests/gui/xsession.sh" "$0" "$binary" "$runs"
 fi
+
+scratch=$(mktemp -d /tmp/quorvane-idle.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config
+export XDG_CACHE_HOME=$scratch/cache DBUS_SESSION_BUS_ADDRESS=unix:path=$scratch/no-bus
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+unset GITHUB_TOKEN
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

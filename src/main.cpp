@@ -7,8 +7,10 @@
 #include "app/snapshot_pass.h"
 
 #ifdef QV_HAS_WINDOW
-#include "gui/placeholder_frame.h"
+#include "app/app.h"
 #include "gui/shell.h"
+#include "ui/frame.h"
+#include "ui/theme.h"
 #endif
 
 namespace {
@@ -20,7 +22,24 @@ int run_window() {
         std::fprintf(stderr, "Error: %s\n", shell.error().c_str());
         return 1;
     }
-    const qv::Status done = shell.value()->run(qv::placeholder_frame);
+    // Delayed repaints are asked for from inside a frame, of the frame that is running.
+    qv::Repaint* running_frame = nullptr;
+    const qv::Waker waker = shell.value()->waker();
+    auto env = qv::make_system_env([waker] { waker.request_repaint(); },
+                                   [&running_frame](std::chrono::seconds delay) {
+                                       if (running_frame) running_frame->repaint_after(delay);
+                                   });
+    const std::unique_ptr<qv::App> app = qv::create_app(env);
+    // Before the first frame, which uploads the font texture.
+    qv::Theme theme;
+    const auto& accent = app->settings.accent;
+    qv::install_fonts(theme, qv::Rgb{accent[0], accent[1], accent[2]});
+
+    const qv::Status done = shell.value()->run([&](qv::FrameContext& frame) {
+        running_frame = &frame.repaint;
+        qv::update(*app, theme, frame);
+        running_frame = nullptr;
+    });
     if (!done) {
         std::fprintf(stderr, "Error: %s\n", done.error().c_str());
         return 1;

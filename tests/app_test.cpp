@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "fake_app_env.h"
+
 using namespace qv;
 using namespace std::chrono_literals;
 
@@ -17,96 +19,7 @@ Report report(std::string title, double stars = 5) {
     return r;
 }
 
-// Runs nothing by itself: the test decides when (and in which order) workers run.
-class FakeEnv : public AppEnv {
-  public:
-    std::chrono::steady_clock::time_point clock{std::chrono::hours(1)};
-    std::deque<std::function<void()>> jobs;
-    bool refuse_threads = false;
-    int repaints = 0;
-    std::vector<std::chrono::seconds> delayed;
-    Store stored_store;
-    History stored_history;
-    Settings stored_settings;
-    std::optional<std::string> stored_token;
-    int store_saves = 0, history_saves = 0, settings_saves = 0;
-    std::optional<std::string> fail_saves;
-    std::vector<std::string> saved_tokens;
-    int token_deletes = 0;
-    std::function<Result<Report>(Site, Kind, const std::string&, const std::optional<std::string>&)>
-        fetch = [](Site, Kind, const std::string& q, const std::optional<std::string>&) {
-            return Result<Report>(report(q));
-        };
-    std::function<Result<Viewer>(const std::string&)> whoami = [](const std::string&) {
-        return Result<Viewer>(Viewer{"me", "Me", "https://github.com/me"});
-    };
-    std::function<Result<RateLimit>(const std::optional<std::string>&)> limits =
-        [](const std::optional<std::string>&) {
-            return Result<RateLimit>(RateLimit{1, 2, 3, 4});
-        };
-    std::vector<std::optional<std::string>> tokens_used;
-
-    std::chrono::steady_clock::time_point now() override { return clock; }
-    Status spawn(std::function<void()> job) override {
-        if (refuse_threads) return Error{"Resource temporarily unavailable"};
-        jobs.push_back(std::move(job));
-        return ok_status();
-    }
-    void repaint() override { ++repaints; }
-    void repaint_after(std::chrono::seconds d) override { delayed.push_back(d); }
-    Store load_store() override { return stored_store; }
-    History load_history() override { return stored_history; }
-    Settings load_settings() override { return stored_settings; }
-    std::optional<std::string> load_token() override { return stored_token; }
-    Status save_store(Store& s) override {
-        ++store_saves;
-        if (fail_saves) return Error{*fail_saves};
-        stored_store = s;
-        return ok_status();
-    }
-    Status save_history(const History& h) override {
-        ++history_saves;
-        if (fail_saves) return Error{*fail_saves};
-        stored_history = h;
-        return ok_status();
-    }
-    Status save_settings(const Settings& s) override {
-        ++settings_saves;
-        if (fail_saves) return Error{*fail_saves};
-        stored_settings = s;
-        return ok_status();
-    }
-    Status save_token(const std::string& t) override {
-        saved_tokens.push_back(t);
-        return ok_status();
-    }
-    Status delete_saved_token() override {
-        ++token_deletes;
-        return ok_status();
-    }
-    Result<Report> fetch_report(Site s, Kind k, const std::string& q,
-                                const std::optional<std::string>& t) override {
-        tokens_used.push_back(t);
-        return fetch(s, k, q, t);
-    }
-    Result<Viewer> github_whoami(const std::string& t) override { return whoami(t); }
-    Result<RateLimit> github_rate_limit(const std::optional<std::string>& t) override {
-        return limits(t);
-    }
-
-    void run_all() {
-        while (!jobs.empty()) {
-            auto j = std::move(jobs.front());
-            jobs.pop_front();
-            j();
-        }
-    }
-    void run_last() {
-        auto j = std::move(jobs.back());
-        jobs.pop_back();
-        j();
-    }
-};
+using FakeEnv = qv::test::FakeAppEnv;
 
 class AppTest : public ::testing::Test {
   protected:

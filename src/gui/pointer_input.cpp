@@ -33,14 +33,17 @@ void PointerInput::feed(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) break;
             position_ = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+            reported_ = position_;
+            correction_ = {};
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int button = imgui_button(event.button.button);
             if (button < 0 || event.button.which == SDL_TOUCH_MOUSEID) break;
             const bool pressed = event.type == SDL_MOUSEBUTTONDOWN;
-            const float x = static_cast<float>(event.button.x);
-            const float y = static_cast<float>(event.button.y);
+            reported_ = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+            const float x = (*reported_)[0] + correction_[0];
+            const float y = (*reported_)[1] + correction_[1];
             position_ = {x, y};
             down_[static_cast<std::size_t>(button)] = pressed;
             button_changed_ = true;
@@ -62,6 +65,12 @@ void PointerInput::feed(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+void PointerInput::pointer_at(float x, float y) {
+    if (!reported_) return;
+    correction_ = {x - (*reported_)[0], y - (*reported_)[1]};
+    if (position_) position_ = {x, y};
 }
 
 bool PointerInput::any_held() const {

@@ -27,6 +27,11 @@ class PointerInput {
     void frame_done();
     // Called when the window moved or changed size under the pointer (see ClickCounter::reset).
     void forget_clicks() { clicks_.reset(); }
+    // The window moved or changed size while the pointer stood still, which now is at (x, y) in
+    // the window. SDL goes on reporting button events at the old spot until the pointer moves
+    // (after a window-manager move, a release and the double click that follows would land
+    // where the drag began); they are corrected by the difference until then.
+    void pointer_at(float x, float y);
 
     // The position, or none while the pointer is outside the window with no button held.
     [[nodiscard]] std::optional<std::array<float, 2>> position() const { return position_; }
@@ -40,6 +45,8 @@ class PointerInput {
     [[nodiscard]] bool any_held() const;
 
     std::optional<std::array<float, 2>> position_;
+    std::optional<std::array<float, 2>> reported_;  // where SDL last put the pointer
+    std::array<float, 2> correction_{};
     std::array<bool, kButtons> down_{};
     bool inside_ = true;
     bool button_changed_ = false;

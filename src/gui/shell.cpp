@@ -220,8 +220,18 @@ bool Shell::Impl::feed(std::deque<SDL_Event>& queue) {
         if (event.type == wake_event) continue;
         ImGui_ImplSDL2_ProcessEvent(&event);
         pointer.feed(event);
-        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT)
-            commands->pressed_at(event.button.x, event.button.y);
+        if (event.type == SDL_WINDOWEVENT && event.window.windowID == our_window &&
+            (event.window.event == SDL_WINDOWEVENT_MOVED ||
+             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            // The window moved under the pointer: where is the pointer in it now?
+            if (const auto at = native::pointer_in_window(window))
+                pointer.pointer_at(static_cast<float>((*at)[0]), static_cast<float>((*at)[1]));
+        }
+        if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+            const auto at = pointer.position();
+            commands->pressed_at(at ? static_cast<int>((*at)[0]) : event.button.x,
+                                 at ? static_cast<int>((*at)[1]) : event.button.y);
+        }
         if (pointer.primary_released()) commands->drag_ended();
     }
     if (fed) schedule.on_input();

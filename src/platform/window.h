@@ -3,6 +3,7 @@
 // repaints), kept free of SDL and ImGui so that application logic can be tested without a
 // window. The window shell (src/gui/shell.h) provides the real implementations.
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -109,6 +110,10 @@ namespace native {
 // request, or when the button is up already.
 [[nodiscard]] Status start_window_drag(SDL_Window* window, std::optional<ResizeDirection> direction,
                                        int grab_x, int grab_y);
+
+// Where the pointer is now, in window coordinates, asked of the window system itself: SDL's
+// own idea of it stays where it was when the window moves under a still pointer.
+[[nodiscard]] std::optional<std::array<int, 2>> pointer_in_window(SDL_Window* window);
 
 }  // namespace native
 

@@ -130,5 +130,26 @@ TEST(PointerInput, ForgettingClicksAfterAMoveStopsADoubleClick) {
     EXPECT_EQ(input.primary_press_count(), 1);
 }
 
+// After a window-manager move the window sits elsewhere under a still pointer, but SDL reports
+// the next clicks where the drag began: they are moved to where the pointer really is, until
+// the pointer moves and SDL knows again.
+TEST(PointerInput, ButtonsAfterTheWindowMovedUnderThePointerLandWhereItIs) {
+    PointerInput input;
+    const auto frames = frames_for(input, {motion(720, 110), press(720, 110, 100)});
+    ASSERT_EQ(frames.size(), 1u);
+    input.pointer_at(920, 20);
+    EXPECT_EQ((*input.position())[0], 920.0f);
+    input.feed(release(720, 110, 150));
+    input.frame_done();
+    input.feed(press(720, 110, 200));
+    EXPECT_EQ((*input.position())[0], 920.0f);
+    EXPECT_EQ((*input.position())[1], 20.0f);
+    input.frame_done();
+    input.feed(motion(930, 25));
+    input.feed(release(930, 25, 250));
+    EXPECT_EQ((*input.position())[0], 930.0f);
+    EXPECT_EQ((*input.position())[1], 25.0f);
+}
+
 }  // namespace
 }  // namespace qv

@@ -50,6 +50,23 @@ long wm_direction(std::optional<ResizeDirection> direction) {
     return kMove;
 }
 
+// The pointer as the X server sees it, relative to the root and to `xwindow`.
+struct PointerState {
+    ::Window root = 0;
+    int root_x = 0, root_y = 0;
+    int window_x = 0, window_y = 0;
+    unsigned int buttons = 0;
+};
+
+std::optional<PointerState> query_pointer(Display* display, ::Window xwindow) {
+    PointerState p;
+    ::Window child = 0;
+    if (!XQueryPointer(display, xwindow, &p.root, &child, &p.root_x, &p.root_y, &p.window_x,
+                       &p.window_y, &p.buttons))
+        return std::nullopt;
+    return p;
+}
+
 }  // namespace
 
 Status start_window_drag(SDL_Window* window, std::optional<ResizeDirection> direction, int grab_x,
@@ -61,16 +78,9 @@ Status start_window_drag(SDL_Window* window, std::optional<ResizeDirection> dire
     Display* display = info.info.x11.display;
     const ::Window xwindow = info.info.x11.window;
 
-    ::Window root = 0;
-    ::Window child = 0;
-    int root_x = 0;
-    int root_y = 0;
-    int window_x = 0;
-    int window_y = 0;
-    unsigned int buttons = 0;
-    if (!XQueryPointer(display, xwindow, &root, &child, &root_x, &root_y, &window_x, &window_y,
-                       &buttons))
-        return Error{"the pointer is on another screen"};
+    const auto pointer = query_pointer(display, xwindow);
+    if (!pointer) return Error{"the pointer is on another screen"};
+    const auto [root, root_x, root_y, window_x, window_y, buttons] = *pointer;
     // Input may lag behind: when the button has gone up already, the manager would wait for a
     // release that never comes and drag the window along until the next click.
     if (!(buttons & Button1Mask)) return Error{"the button is no longer down"};
@@ -110,6 +120,15 @@ Status start_window_drag(SDL_Window* window, std::optional<ResizeDirection> dire
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     XFlush(display);
     return ok_status();
+}
+
+std::optional<std::array<int, 2>> pointer_in_window(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    const auto pointer = query_pointer(info.info.x11.display, info.info.x11.window);
+    if (!pointer) return std::nullopt;
+    return std::array<int, 2>{pointer->window_x, pointer->window_y};
 }
 
 }  // namespace qv::native

@@ -1,0 +1,180 @@
+// Whole frames of the window: the resize band, the outline, the one action of a frame, and
+// which page the central panel shows.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/window_harness.h"
+#include "ui/icon_shapes.h"
+#include "ui/sub_bar.h"
+#include "ui/title_bar.h"
+
+namespace qv {
+namespace {
+
+using test::Image;
+using test::Pixel;
+using test::WindowHarness;
+
+TEST(Frame, APressInTheBandBeginsOneResizeWithItsCursor) {
+    struct Case {
+        ImVec2 at;
+        ResizeDirection direction;
+        Cursor cursor;
+    };
+    const Case cases[] = {
+        {ImVec2(2, 400), ResizeDirection::West, Cursor::ResizeHorizontal},
+        {ImVec2(4.9f, 2), ResizeDirection::NorthWest, Cursor::ResizeNwSe},
+        {ImVec2(1098, 798), ResizeDirection::SouthEast, Cursor::ResizeNwSe},
+        {ImVec2(1097, 2), ResizeDirection::NorthEast, Cursor::ResizeNeSw},
+        {ImVec2(600, 796), ResizeDirection::South, Cursor::ResizeVertical},
+    };
+    for (const Case& c : cases) {
+        WindowHarness h;
+        h.hover(c.at);
+        EXPECT_EQ(h.window.cursor, c.cursor);
+        EXPECT_TRUE(h.window.resizes.empty());
+        h.press(c.at);
+        h.press(c.at);  // held, not pressed again
+        EXPECT_EQ(h.window.resizes, std::vector<ResizeDirection>{c.direction});
+        h.release(c.at);
+        // The close button under the north-east corner does not take the release as a click.
+        EXPECT_FALSE(h.window.closed);
+    }
+
+    WindowHarness h;
+    h.hover(ImVec2(5, 5));  // 5 points from two edges is outside the band
+    EXPECT_FALSE(h.window.cursor.has_value());
+    h.window.maximized = true;
+    h.click(ImVec2(2, 400));
+    EXPECT_FALSE(h.window.cursor.has_value());
+    EXPECT_TRUE(h.window.resizes.empty());
+}
+
+TEST(Frame, OutlineAlongTheEdgeUnlessMaximised) {
+    WindowHarness h(ImVec2(700, 500));
+    const Pixel outline = h.pixel_of(h.ui.theme.palette().tone9);
+    const Pixel fill = h.pixel_of(h.ui.theme.palette().tone1);
+    h.frame();
+    Image img = h.image();
+    for (const auto& [x, y] : {std::pair{0, 300}, {699, 300}, {350, 499}, {0, 0}, {699, 499}})
+        EXPECT_EQ(img.at(x, y), outline) << x << "," << y;
+    EXPECT_EQ(img.at(1, 300), fill);
+    EXPECT_EQ(img.at(350, 498), fill);
+
+    h.window.maximized = true;
+    h.frame();
+    img = h.image();
+    EXPECT_EQ(img.at(0, 300), fill);
+    EXPECT_EQ(img.at(350, 499), fill);
+}
+
+TEST(Frame, TheSidePanelsActionIsCarriedOut) {
+    WindowHarness h;
+    int drawn = 0;
+    h.side_panel = [&](App&, const Theme&) -> std::optional<Action> {
+        ++drawn;
+        return act::RunSearch{SearchRequest{"serde", {false, false, false, true}, Kind::Package}};
+    };
+    h.frame();
+    EXPECT_EQ(drawn, 0);  // closed
+    h.app->sidebar_open = true;
+    h.frame();
+    EXPECT_EQ(drawn, 1);
+    ASSERT_TRUE(h.app->current_search);
+    EXPECT_EQ(h.app->current_search->query, "serde");
+    EXPECT_EQ(h.app->search_history.entries.size(), 1u);
+}
+
+// The welcome page is told by its row of service badges under the sub bar: a report shows
+// only its own service's badge.
+bool welcome_shown(WindowHarness& h) {
+    h.frame();
+    const float top = kTitleBarHeight + sub_bar_layout(*h.app).height;
+    const Image img = h.image();
+    auto shows = [&](Site site) {
+        const Rgba c = badge_look(site).colour;
+        for (int y = static_cast<int>(top) + 1; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const Pixel p = img.at(x, y);
+                if (p.r == c.r && p.g == c.g && p.b == c.b) return true;
+            }
+        return false;
+    };
+    return shows(Site::Npm) && shows(Site::Crates);
+}
+
+TEST(Frame, TheSearchPageShowsTheSelectedReportOrElseTheWelcomePage) {
+    WindowHarness h;
+    EXPECT_TRUE(welcome_shown(h));
+    start_search(*h.app, SearchRequest{"react", {true, true, false, false}, Kind::Package}, true);
+    h.env->run_all();
+    EXPECT_FALSE(welcome_shown(h));
+    h.app->selected_tab = 2;  // past the end
+    EXPECT_TRUE(welcome_shown(h));
+
+    // A search that starts nothing leaves the results and their tabs.
+    h.app->selected_tab = 1;
+    start_search(*h.app, SearchRequest{"   ", {true, true, false, false}, Kind::Package}, true);
+    EXPECT_EQ(h.app->results.size(), 2u);
+    EXPECT_FALSE(welcome_shown(h));
+}
+
+TEST(Frame, EachFrameAsksForARepaintWithinHalfAnHourAndSoonerWhileASpinnerTurns) {
+    WindowHarness h;
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.env->delayed, (std::vector<std::chrono::seconds>(2, kRefreshEvery)));
+    EXPECT_TRUE(h.repaint.after.empty());
+    EXPECT_EQ(h.repaint.now, 0);
+
+    // The shown slot is loading.
+    start_search(*h.app, SearchRequest{"react", {true, true, false, false}, Kind::Package}, true);
+    h.frame();
+    EXPECT_EQ(h.repaint.after.size(), 1u);
+    h.env->run_first();
+    h.frame();  // GitHub, the shown tab, has its report; npm still loads out of sight
+    EXPECT_EQ(h.repaint.after.size(), 1u);
+    h.app->view = View::Token;
+    h.app->token_check_running = true;
+    h.frame();
+    EXPECT_EQ(h.repaint.after.size(), 2u);
+}
+
+// The window with the system fonts, for looking at: with QV_UI_PNG_DIR set, the frames are
+// written there as PNG files.
+TEST(Frame, GalleryOfTheWindow) {
+    const char* dir = std::getenv("QV_UI_PNG_DIR");
+    const auto keep = [&](const WindowHarness& h, const char* name) {
+        const Image img = h.image();
+        EXPECT_GT(img.width, 0);
+        if (dir && *dir) {
+            EXPECT_TRUE(test::write_png(img, std::string(dir) + "/" + name));
+        }
+    };
+    {
+        WindowHarness h(ImVec2(1100, 800), true);
+        h.hover(ImVec2(600, 400));
+        keep(h, "window-welcome.png");
+        h.fail_searches_on(Site::PyPI);
+        start_search(*h.app, SearchRequest{"react", {true, true, true, true}, Kind::Package}, true);
+        h.env->run_first();
+        h.env->run_last();
+        h.env->run_last();
+        h.app->set_status("Could not save history: No space left on device (os error 28)", true);
+        h.hover(ImVec2(h.size().x - 23, 20));
+        keep(h, "window-results.png");
+    }
+    {
+        WindowHarness h(ImVec2(900, 600), true);
+        h.app->view = View::Following;
+        h.app->set_status("Not following quelm on PyPI: Not found (404)", false);
+        for (int i = 0; i < 3; ++i) h.hover(ImVec2(95, 20));
+        keep(h, "window-compact.png");
+    }
+}
+
+}  // namespace
+}  // namespace qv
