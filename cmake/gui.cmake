@@ -71,4 +71,9 @@ if(QV_BUILD_TESTS)
                      $<TARGET_FILE:quorvane>)
     set_tests_properties(gui_smoke.${scenario} PROPERTIES TIMEOUT 120)
   endforeach()
+  # A search in the window against the faked services; needs root for its namespace.
+  add_test(NAME gui_smoke.search
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/search_test.sh ${CMAKE_BINARY_DIR}
+                   $<TARGET_FILE:quorvane>)
+  set_tests_properties(gui_smoke.search PROPERTIES TIMEOUT 120)
 endif()

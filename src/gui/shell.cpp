@@ -125,6 +125,10 @@ struct Shell::Impl final : Repaint {
     std::unique_ptr<SdlWindowCommands> commands;
     FrameSchedule schedule;
     PointerInput pointer;
+    // A key went down or up in the input of the coming frame; the next key change waits for
+    // the frame after it, as the buttons do: ImGui 1.86 keeps only each key's state, so a
+    // press and release between two frames (Enter from a quick typist or a tool) is never seen.
+    bool key_changed = false;
 };
 
 Shell::Impl::~Impl() {
@@ -211,6 +215,8 @@ bool Shell::Impl::feed(std::deque<SDL_Event>& queue) {
     bool fed = false;
     while (!queue.empty() && pointer.fits_in_frame()) {
         const SDL_Event event = queue.front();
+        const bool is_key = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+        if (is_key && key_changed) break;
         queue.pop_front();
         fed = true;
         if (event.type == SDL_QUIT) return false;
@@ -233,6 +239,7 @@ bool Shell::Impl::feed(std::deque<SDL_Event>& queue) {
                                  at ? static_cast<int>((*at)[1]) : event.button.y);
         }
         if (pointer.primary_released()) commands->drag_ended();
+        if (is_key) key_changed = true;
     }
     if (fed) schedule.on_input();
     return true;
@@ -296,6 +303,7 @@ void Shell::Impl::frame(const FrameFn& frame_fn) {
 
     commands->finish_frame(cursor_of(ImGui::GetMouseCursor()));
     pointer.frame_done();
+    key_changed = false;
     if (const auto flip = caret_flip_in()) repaint_after(*flip);
     if (!shown) {
         SDL_ShowWindow(window);

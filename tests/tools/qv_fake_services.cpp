@@ -2,7 +2,8 @@
 // window against them in a private network namespace (see tests/gui/with-fake-services.sh).
 //   qv-fake-services PORT REPLIES.json
 // REPLIES.json maps full URLs to a reply body (any JSON value, served as its text) or to
-// {"status": N, "body": VALUE}. Every other URL answers 404.
+// {"status": N, "body": VALUE}. Every other URL answers 404. The requests asked are listed
+// on standard error at the end.
 #include <unistd.h>
 
 #include <csignal>
@@ -14,7 +15,9 @@
 
 namespace {
 volatile std::sig_atomic_t stop = 0;
-void on_signal(int) { stop = 1; }
+void on_signal(int) {
+    stop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,5 +50,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, on_signal);
     std::cout << "ready " << fake.port() << std::endl;
     while (!stop) pause();
+    // What was asked, for writing the replies of a new scenario.
+    for (const auto& r : fake.requests()) std::cerr << r.method << " " << r.url() << "\n";
     return 0;
 }
