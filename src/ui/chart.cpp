@@ -20,10 +20,6 @@ constexpr float kValueMarkSpacing = 32;   // smallest distance between value mar
 constexpr float kDayMarkSpacing = 64;     // smallest distance between day marks
 constexpr std::size_t kLineChunk = 1024;  // points per polyline call, within 16-bit indices
 
-ImU32 col(Rgba c) {
-    return ImGui::GetColorU32(im_colour(c));
-}
-
 bool finite(Point2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
@@ -80,9 +76,10 @@ void paint_hover_text(ImDrawList* dl, ImFont* font, const PlotTransform& plot, I
     ImVec2 pos = mouse + ImVec2(12, 12);
     if (pos.x + box.x > plot.max.x) pos.x = mouse.x - 12 - box.x;
     if (pos.y + box.y > plot.max.y) pos.y = mouse.y - 12 - box.y;
-    dl->AddRectFilled(pos, pos + box, col(p.tone4), 6.0f);
-    dl->AddRect(pos, pos + box, col(p.tone8), 6.0f);
-    dl->AddText(font, kLabelSize, pos + pad, col(p.tone13), text.data(), text.data() + text.size());
+    dl->AddRectFilled(pos, pos + box, draw_colour(p.tone4), 6.0f);
+    dl->AddRect(pos, pos + box, draw_colour(p.tone8), 6.0f);
+    dl->AddText(font, kLabelSize, pos + pad, draw_colour(p.tone13), text.data(),
+                text.data() + text.size());
 }
 
 }  // namespace
@@ -108,7 +105,7 @@ void plot_points_ui(ImDrawList* dl, const PlotTransform& plot, const std::vector
                     const ChartColours& colours) {
     dl->PushClipRect(plot.min, plot.max, true);
     // The area as triangles that share their edges: no seams between neighbours.
-    const ImU32 area = col(colours.area);
+    const ImU32 area = draw_colour(colours.area);
     if ((area & IM_COL32_A_MASK) != 0) {
         const float base = plot.to_screen({0, 0}).y;
         const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
@@ -119,7 +116,7 @@ void plot_points_ui(ImDrawList* dl, const PlotTransform& plot, const std::vector
         }
     }
     // The line over it, broken where a point is not a number.
-    const ImU32 line = col(colours.line);
+    const ImU32 line = draw_colour(colours.line);
     std::vector<ImVec2> run;
     for (const Point2& p : curve) {
         if (!finite(p)) {
@@ -179,8 +176,8 @@ ChartResponse daily_chart(const Theme& theme, const ChartData& data) {
 
     ImDrawList* dl = w->DrawList;
     dl->PushClipRect(bb.Min, bb.Max, true);
-    const ImU32 grid = col(colours.grid);
-    const ImU32 label = col(colours.label);
+    const ImU32 grid = draw_colour(colours.grid);
+    const ImU32 label = draw_colour(colours.label);
     for (std::size_t i = 0; i < value_marks.size(); ++i) {
         const float y = plot.to_screen({0, value_marks[i]}).y;
         if (y < plot.min.y - 0.5f || y > plot.max.y + 0.5f) continue;
@@ -207,7 +204,7 @@ ChartResponse daily_chart(const Theme& theme, const ChartData& data) {
     if (hovered && mouse.x >= plot.min.x && mouse.x <= plot.max.x && mouse.y >= plot.min.y &&
         mouse.y <= plot.max.y) {
         out.hovered = true;
-        paint_crosshair(dl, plot, mouse, col(colours.crosshair));
+        paint_crosshair(dl, plot, mouse, draw_colour(colours.crosshair));
         out.hover_text = hover_label(data.days, data.raw, plot.x_at(mouse.x));
         if (out.hover_text) {
             dl->PushClipRect(bb.Min, bb.Max, true);

@@ -12,10 +12,6 @@ namespace qv {
 
 namespace {
 
-ImU32 col(Rgba c) {
-    return ImGui::GetColorU32(im_colour(c));
-}
-
 constexpr float kDescriptionHeight = 20;
 
 // Column widths of the grid, measured over the header and the rows shown (not only those in
@@ -126,7 +122,7 @@ void items_grid_ui(const Theme& theme, const Report& report, const std::string& 
         static_cast<std::ptrdiff_t>(std::floor((clip_top - body_top) / pitch)), 0, count);
     const auto last = std::clamp<std::ptrdiff_t>(
         static_cast<std::ptrdiff_t>(std::ceil((clip_bottom - body_top) / pitch)) + 1, 0, count);
-    const ImU32 stripe = col(theme.visuals().faint_bg);
+    const ImU32 stripe = draw_colour(theme.visuals().faint_bg);
     for (std::ptrdiff_t k = first; k < last; ++k) {
         const float top = body_top + static_cast<float>(k) * pitch;
         // Every second row on the faint background, the first row of items included.

@@ -9,10 +9,6 @@ namespace qv {
 
 namespace {
 
-ImU32 col(Rgba c) {
-    return ImGui::GetColorU32(im_colour(c));
-}
-
 ImVec2 im(Vec2f v) {
     return ImVec2(v.x, v.y);
 }
@@ -25,7 +21,7 @@ void paint_sparkline(ImDrawList* dl, const std::vector<DayPoint>& series, Band b
     std::vector<ImVec2> line;
     line.reserve(points.size());
     for (Vec2f p : points) line.push_back(im(p));
-    const ImU32 c = col(ink);
+    const ImU32 c = draw_colour(ink);
     dl->AddPolyline(line.data(), static_cast<int>(line.size()), c, ImDrawFlags_None,
                     kSparkLineWidth);
     dl->AddCircleFilled(line.back(), kSparkDotRadius, c);
@@ -36,8 +32,9 @@ void paint_tile(const Theme& theme, const Stat& stat, const Followed* item, ImRe
     const Palette p = theme.palette();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const bool hovered = ImGui::ItemHoverable(tile, 0);
-    dl->AddRectFilled(tile.Min, tile.Max, col(p.tone4), kTileRounding);
-    dl->AddRect(tile.Min, tile.Max, col(hovered ? p.tone9 : p.tone8), kTileRounding, 0, 1.0f);
+    dl->AddRectFilled(tile.Min, tile.Max, draw_colour(p.tone4), kTileRounding);
+    dl->AddRect(tile.Min, tile.Max, draw_colour(hovered ? p.tone9 : p.tone8), kTileRounding, 0,
+                1.0f);
 
     bool has_sparkline = false;
     if (item) {
@@ -97,7 +94,7 @@ void change_line_ui(const Theme& theme, ImVec2 pos, double change) {
                   kPillTextSize, ink, 0.0f};
     const float text_width = rich_text_size(text).x;
     const ImVec2 pill_max(pos.x + text_width + 30.0f, pos.y + kPillHeight);
-    dl->AddRectFilled(pos, pill_max, col(scale_colour(ink, 0.14f)), kPillRounding);
+    dl->AddRectFilled(pos, pill_max, draw_colour(scale_colour(ink, 0.14f)), kPillRounding);
     const ImVec2 icon_centre(pos.x + 13.0f, mid);
     const ImVec2 half(4.5f, 4.5f);
     paint_icon(dl, icon_centre - half, icon_centre + half,

@@ -14,14 +14,6 @@ namespace qv {
 
 namespace {
 
-ImU32 col(Rgba c) {
-    return ImGui::GetColorU32(im_colour(c));
-}
-
-ImFont* font_or_current(ImFont* f) {
-    return f ? f : ImGui::GetFont();
-}
-
 // Widens the content region to at least `min` from the layout position for as long as it
 // lives, and makes the content at least that wide, so a narrow panel scrolls sideways.
 class MinWidth {
@@ -92,7 +84,7 @@ void wrapped_label(const RichText& t) {
     const ImRect bb(pos, pos + ImVec2(size.x, std::max(size.y, t.size)));
     ImGui::ItemSize(bb);
     if (!ImGui::ItemAdd(bb, 0)) return;
-    w->DrawList->AddText(font, t.size, pos, col(t.colour), begin, end, wrap);
+    w->DrawList->AddText(font, t.size, pos, draw_colour(t.colour), begin, end, wrap);
 }
 
 RowLayout::RowLayout(float line_height, bool wrap, float spacing)
@@ -211,8 +203,8 @@ void bar_list_ui(const Theme& theme, std::string_view title, const std::vector<B
     semibold_label(theme, title);
     const Palette p = theme.palette();
     ImFont* font = font_or_current(theme.fonts.get(Family::Proportional, kBarTextSize));
-    const ImU32 name_ink = col(p.tone13), value_ink = col(p.tone11);
-    const ImU32 track_fill = col(scale_colour(p.tone10, 0.6f));
+    const ImU32 name_ink = draw_colour(p.tone13), value_ink = draw_colour(p.tone11);
+    const ImU32 track_fill = draw_colour(scale_colour(p.tone10, 0.6f));
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     for (const Bar& bar : bars) {
         const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
@@ -237,7 +229,7 @@ void bar_list_ui(const Theme& theme, std::string_view title, const std::vector<B
                           kBarRounding);
         const float length = bar_length(bar.value, scale, track);
         dl->AddRectFilled(track_min, ImVec2(track_min.x + length, track_bottom),
-                          col(scale_colour(opaque(theme.accent), r.hovered ? 1.0f : 0.8f)),
+                          draw_colour(scale_colour(opaque(theme.accent), r.hovered ? 1.0f : 0.8f)),
                           kBarRounding);
         const std::string value = bar_value_text(bar.value, percent);
         dl->AddText(font, kBarTextSize,

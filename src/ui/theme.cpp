@@ -151,6 +151,14 @@ ImVec4 im_colour_vec(Rgba c) {
     return ImGui::ColorConvertU32ToFloat4(im_colour(c));
 }
 
+ImU32 draw_colour(Rgba c) {
+    return ImGui::GetColorU32(im_colour(c));
+}
+
+ImFont* font_or_current(ImFont* f) {
+    return f ? f : ImGui::GetFont();
+}
+
 ImFont* Fonts::get(Family family, float size) const {
     const auto& list = families[static_cast<std::size_t>(family)];
     ImFont* best = nullptr;

@@ -22,6 +22,10 @@ namespace qv {
 // adds and covers the ground slightly more than it would with premultiplied blending.
 [[nodiscard]] ImU32 im_colour(Rgba c);
 [[nodiscard]] ImVec4 im_colour_vec(Rgba c);
+// A colour for the draw lists, under the style's global alpha as ImGui's own widgets are.
+[[nodiscard]] ImU32 draw_colour(Rgba c);
+// The font given, or the current one when that is missing.
+[[nodiscard]] ImFont* font_or_current(ImFont* f);
 
 // One font of a family, baked at one size.
 struct SizedFont {

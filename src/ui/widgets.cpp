@@ -13,14 +13,6 @@ namespace qv {
 namespace {
 
 // Our colours through ImGui's style alpha, so that controls fade while disabled.
-ImU32 col(Rgba c) {
-    return ImGui::GetColorU32(im_colour(c));
-}
-
-ImFont* font_or_current(ImFont* f) {
-    return f ? f : ImGui::GetFont();
-}
-
 enum class Sense { Hover, Click, ClickFocusable, ClickAndDrag };
 
 // Controls are told apart by their place in the window (scrolling left out), like ImGui's
@@ -95,7 +87,7 @@ void paint_centred_letter(ImDrawList* dl, ImFont* font, float size, ImRect box,
     const ImVec2 ts =
         font->CalcTextSizeA(size, FLT_MAX, 0.0f, letter.data(), letter.data() + letter.size());
     const ImVec2 pos(box.GetCenter().x - ts.x / 2.0f, box.GetCenter().y - ts.y / 2.0f);
-    dl->AddText(font, size, pos, col(kWhite), letter.data(), letter.data() + letter.size());
+    dl->AddText(font, size, pos, draw_colour(kWhite), letter.data(), letter.data() + letter.size());
 }
 
 float char_advance(ImFont* font, float size, unsigned int c) {
@@ -139,9 +131,10 @@ Response icon_button(const Theme& theme, Icon icon, std::string_view hover) {
         const Visuals v = theme.visuals();
         const WidgetVisuals& wv = v.of(state_of(r));
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        if (r.hovered || r.focused) dl->AddRectFilled(r.min, r.max, col(wv.weak_fill), wv.rounding);
+        if (r.hovered || r.focused)
+            dl->AddRectFilled(r.min, r.max, draw_colour(wv.weak_fill), wv.rounding);
         const ImRect sq = square_at(centre(r), kIconButtonIcon);
-        paint_icon(dl, sq.Min, sq.Max, icon, col(wv.text));
+        paint_icon(dl, sq.Min, sq.Max, icon, draw_colour(wv.text));
     }
     hover_text(r, hover);
     return r;
@@ -152,7 +145,7 @@ Response site_badge(const Theme& theme, Site site) {
     if (r.visible) {
         const BadgeLook look = badge_look(site);
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        dl->AddRectFilled(r.min, r.max, col(look.colour), kBadgeRounding);
+        dl->AddRectFilled(r.min, r.max, draw_colour(look.colour), kBadgeRounding);
         paint_centred_letter(dl, font_or_current(theme.fonts.get(Family::Proportional, 11.5f)),
                              kBadgeLetterSize, ImRect(r.min, r.max), look.letter);
     }
@@ -167,11 +160,12 @@ Response window_button(const Theme& theme, Icon icon, float height, std::string_
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const bool close = icon == Icon::Close;
         if (r.hovered)
-            dl->AddRectFilled(r.min, r.max, col(close ? kCloseHoverColour : v.hovered.weak_fill));
-        const ImU32 ink = col(v.text());
+            dl->AddRectFilled(r.min, r.max,
+                              draw_colour(close ? kCloseHoverColour : v.hovered.weak_fill));
+        const ImU32 ink = draw_colour(v.text());
         const ImVec2 c = centre(r);
         if (close) {
-            const ImU32 x_ink = r.hovered ? col(kWhite) : ink;
+            const ImU32 x_ink = r.hovered ? draw_colour(kWhite) : ink;
             dl->AddLine(c + ImVec2(-5, -5), c + ImVec2(5, 5), x_ink, 1.0f);
             dl->AddLine(c + ImVec2(-5, 5), c + ImVec2(5, -5), x_ink, 1.0f);
         } else {
@@ -212,7 +206,7 @@ Response info_tip(const Theme& theme, std::string_view text) {
         const Visuals v = theme.visuals();
         const Rgba ink = r.hovered || open ? v.strong_text() : v.weak_text;
         const ImRect sq = square_at(centre(r), kInfoTipIcon);
-        paint_icon(ImGui::GetWindowDrawList(), sq.Min, sq.Max, Icon::Info, col(ink));
+        paint_icon(ImGui::GetWindowDrawList(), sq.Min, sq.Max, Icon::Info, draw_colour(ink));
     }
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (!open) hover_text(r, text);
@@ -251,17 +245,17 @@ Response icon_text_button(const Theme& theme, std::optional<Icon> icon, std::str
     const Rgba fill = selected ? v.selection.fill : wv.weak_fill;
     const Rgba ink = selected ? v.selection.stroke : wv.text;
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(r.min, r.max, col(fill), wv.rounding);
-    dl->AddRect(r.min, r.max, col(wv.border), wv.rounding, 0, wv.border_width);
+    dl->AddRectFilled(r.min, r.max, draw_colour(fill), wv.rounding);
+    dl->AddRect(r.min, r.max, draw_colour(wv.border), wv.rounding, 0, wv.border_width);
     const float cy = centre(r).y;
     if (icon) {
         const ImVec2 imin(r.min.x + 8.0f, cy - kTextButtonIcon / 2.0f);
         paint_icon(dl, imin, imin + ImVec2(kTextButtonIcon, kTextButtonIcon), *icon,
-                   col(icon_colour.value_or(ink)));
+                   draw_colour(icon_colour.value_or(ink)));
     }
     if (!text.empty()) {
         const ImVec2 pos(r.min.x + (icon ? 28.0f : 8.0f), cy - ts.y / 2.0f);
-        dl->AddText(font, look.size, pos, col(ink), text.data(), text.data() + text.size());
+        dl->AddText(font, look.size, pos, draw_colour(ink), text.data(), text.data() + text.size());
     }
     return r;
 }
@@ -273,10 +267,10 @@ Response accent_swatch(const Theme& theme, Rgb colour, bool selected, std::strin
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const ImVec2 c = centre(r);
         if (selected)
-            dl->AddCircle(c, kSwatchRingRadius, col(v.strong_text()), 0, 2.0f);
+            dl->AddCircle(c, kSwatchRingRadius, draw_colour(v.strong_text()), 0, 2.0f);
         else if (r.hovered)
-            dl->AddCircle(c, kSwatchRingRadius, col(v.weak_text), 0, 1.0f);
-        dl->AddCircleFilled(c, kSwatchDiscRadius, col(opaque(colour)));
+            dl->AddCircle(c, kSwatchRingRadius, draw_colour(v.weak_text), 0, 1.0f);
+        dl->AddCircleFilled(c, kSwatchDiscRadius, draw_colour(opaque(colour)));
     }
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     hover_text(r, hover);
@@ -294,38 +288,38 @@ Response nav_item(const Theme& theme, std::optional<Icon> icon, std::optional<Si
     const Rgba ink = selected ? v.selection.stroke : wv.text;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (selected || r.hovered || r.focused)
-        dl->AddRectFilled(r.min, r.max, col(fill), kNavRounding);
+        dl->AddRectFilled(r.min, r.max, draw_colour(fill), kNavRounding);
     if (selected)
         dl->AddRectFilled(ImVec2(r.min.x + 2, r.min.y + 8), ImVec2(r.min.x + 5, r.max.y - 8),
-                          col(v.selection.stroke), 2.0f);
+                          draw_colour(v.selection.stroke), 2.0f);
     if (r.focused) {
         // The ring lies inside the row's outline.
         dl->PathRect(r.min + ImVec2(0.75f, 0.75f), r.max - ImVec2(0.75f, 0.75f), kNavRounding);
-        dl->PathStroke(col(v.selection.stroke), ImDrawFlags_Closed, 1.5f);
+        dl->PathStroke(draw_colour(v.selection.stroke), ImDrawFlags_Closed, 1.5f);
     }
     const float cy = centre(r).y;
     const ImRect slot = square_at(ImVec2(r.min.x + 18.0f, cy), 16.0f);
     if (site) {
         const BadgeLook look = badge_look(*site);
-        dl->AddRectFilled(slot.Min, slot.Max, col(look.colour), kBadgeRounding);
+        dl->AddRectFilled(slot.Min, slot.Max, draw_colour(look.colour), kBadgeRounding);
         paint_centred_letter(dl, font_or_current(theme.fonts.get(Family::Proportional, 10.5f)),
                              kNavBadgeLetterSize, slot, look.letter);
     } else if (icon) {
-        paint_icon(dl, slot.Min + ImVec2(1, 1), slot.Max - ImVec2(1, 1), *icon, col(ink));
+        paint_icon(dl, slot.Min + ImVec2(1, 1), slot.Max - ImVec2(1, 1), *icon, draw_colour(ink));
     }
     const TextStyleSpec look = text_style(TextStyle::Button);
     ImFont* font = font_or_current(theme.fonts.get(TextStyle::Button));
     const float th = font->CalcTextSizeA(look.size, FLT_MAX, 0.0f, "A").y;
     dl->PushClipRect(ImVec2(r.min.x + 4, r.min.y), ImVec2(r.max.x - 4, r.max.y), true);
-    dl->AddText(font, look.size, ImVec2(r.min.x + 36.0f, cy - th / 2.0f), col(ink), text.data(),
-                text.data() + text.size());
+    dl->AddText(font, look.size, ImVec2(r.min.x + 36.0f, cy - th / 2.0f), draw_colour(ink),
+                text.data(), text.data() + text.size());
     dl->PopClipRect();
     return r;
 }
 
 Response icon_label(Icon icon, float side, Rgba colour) {
     Response r = reserve(ImVec2(side, side), "icon_label", Sense::Hover);
-    if (r.visible) paint_icon(ImGui::GetWindowDrawList(), r.min, r.max, icon, col(colour));
+    if (r.visible) paint_icon(ImGui::GetWindowDrawList(), r.min, r.max, icon, draw_colour(colour));
     return r;
 }
 
@@ -336,7 +330,7 @@ Response link_text(const Theme& theme, std::string_view text, std::string_view h
         font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
     Response r = reserve(ts, text, Sense::ClickFocusable);
     if (r.visible) {
-        const ImU32 ink = col(opaque(theme.accent));
+        const ImU32 ink = draw_colour(opaque(theme.accent));
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddText(font, px, r.min, ink, text.data(), text.data() + text.size());
         if (r.hovered || r.focused)
@@ -361,7 +355,8 @@ Response spinner(const Theme& theme, float size, std::optional<Rgba> colour) {
     const ImVec2 c = centre(r);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PathArcTo(c, radius, start, start + sweep, 24);
-    dl->PathStroke(col(colour.value_or(theme.visuals().strong_text())), ImDrawFlags_None, 3.0f);
+    dl->PathStroke(draw_colour(colour.value_or(theme.visuals().strong_text())), ImDrawFlags_None,
+                   3.0f);
     return r;
 }
 
@@ -372,7 +367,7 @@ ImVec2 rich_text_size(const RichText& t) {
 
 void paint_rich_text(ImDrawList* dl, ImVec2 pos, const RichText& t) {
     ImFont* font = font_or_current(t.font);
-    const ImU32 ink = col(t.colour);
+    const ImU32 ink = draw_colour(t.colour);
     if (t.letter_spacing == 0.0f) {
         dl->AddText(font, t.size, pos, ink, t.text.data(), t.text.data() + t.text.size());
         return;
@@ -464,8 +459,8 @@ Card::~Card() {
     const float right = std::max(start_.x + width_, ImGui::GetItemRectMax().x + kCardMargin);
     const ImVec2 end(right, bottom);
     splitter_.SetCurrentChannel(draw_list_, 0);
-    draw_list_->AddRectFilled(start_, end, col(fill_), kCardRounding);
-    draw_list_->AddRect(start_, end, col(stroke_), kCardRounding, 0, 1.0f);
+    draw_list_->AddRectFilled(start_, end, draw_colour(fill_), kCardRounding);
+    draw_list_->AddRect(start_, end, draw_colour(stroke_), kCardRounding, 0, 1.0f);
     splitter_.Merge(draw_list_);
     ImGui::SetCursorScreenPos(start_);
     ImGui::ItemSize(end - start_);
