@@ -252,3 +252,12 @@ TEST(JsonText, MembersAsText) {
     EXPECT_EQ(json_number(v, "x"), 0.0);
     EXPECT_EQ(json_number(Json::parse("18446744073709551615")), 18446744073709551615.0);
 }
+
+TEST_F(Http, ProxiesOfTheEnvironmentAreNeverUsed) {
+    // A dead proxy would fail every request that consulted it.
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        setenv(name, "http://127.0.0.1:9", 1);
+    fake.reply_json(kNpm, "{}");
+    auto r = get_json(client(), kNpm);
+    EXPECT_TRUE(r) << r.error();
+}
