@@ -68,8 +68,8 @@ const UrlOpener& browser_opener() {
 }
 
 RichText body_text(const Theme& theme, std::string_view text, Rgba colour) {
-    const TextStyleSpec spec = text_style(TextStyle::Body);
-    return RichText{std::string(text), theme.fonts.get(TextStyle::Body), spec.size, colour, 0.0f};
+    const TextStyleSpec look = text_style(TextStyle::Body);
+    return RichText{std::string(text), theme.fonts.get(TextStyle::Body), look.size, colour, 0.0f};
 }
 
 void wrapped_label(const RichText& t) {
