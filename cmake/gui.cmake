@@ -75,5 +75,5 @@ if(QV_BUILD_TESTS)
   add_test(NAME gui_smoke.search
            COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/search_test.sh ${CMAKE_BINARY_DIR}
                    $<TARGET_FILE:quorvane>)
-  set_tests_properties(gui_smoke.search PROPERTIES TIMEOUT 120)
+  set_tests_properties(gui_smoke.search PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

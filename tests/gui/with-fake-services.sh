@@ -4,6 +4,11 @@
 # request path can be tried without the internet. Needs root (unshare).
 #   with-fake-services.sh BUILD_DIR REPLIES.json COMMAND...
 set -euo pipefail
+# Without root there is no private namespace: status 77 tells CTest the test was skipped.
+if [[ $(id -u) -ne 0 ]]; then
+  echo "skipped: needs root for a private network namespace" >&2
+  exit 77
+fi
 build=$(realpath "$1")
 replies=$(realpath "$2")
 shift 2
