@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/snapshot_pass.h"
 
@@ -61,5 +62,9 @@ int main(int argc, char** argv) {
         qv::run_snapshot();
         return 0;
     }
-    return run_window();
+    const int status = run_window();
+    // Workers still fetching when the window closes are not waited for; leave without running
+    // the destructors of the libraries under them. Every change was saved when it was made.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
