@@ -252,6 +252,13 @@ bool record_snapshot(Store& store, std::string_view key, const Report& report) {
     return record_snapshot(store, key, report, today_text());
 }
 
+void record_fetch(Store& store, std::string_view key, const Result<Report>& fetched) {
+    if (fetched)
+        (void)record_snapshot(store, key, fetched.value());
+    else
+        set_item_error(store, key, fetched.error());
+}
+
 bool record_snapshot(Store& store, std::string_view key, const Report& report,
                      std::string_view day) {
     Followed* item = find_item(store, key);

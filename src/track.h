@@ -80,9 +80,7 @@ struct Store {
 // applied or written and the result is an error starting with kUnreadableStore.
 // The pass loads the store for its job list, fetches, and only then applies what it got:
 //     update_store([&](Store& s) {
-//         for (auto& [key, result] : fetched)
-//             result ? (void)record_snapshot(s, key, result.value())
-//                    : set_item_error(s, key, result.error());
+//         for (auto& [key, result] : fetched) record_fetch(s, key, result);
 //     });
 [[nodiscard]] Status update_store(const std::function<void(Store&)>& apply);
 [[nodiscard]] Status update_store(const std::filesystem::path& dir,
@@ -128,6 +126,10 @@ void set_item_error(Store& store, std::string_view key, std::optional<std::strin
 bool record_snapshot(Store& store, std::string_view key, const Report& report);
 bool record_snapshot(Store& store, std::string_view key, const Report& report,
                      std::string_view day);
+
+// A refresh's outcome on the item with that key: the report recorded as above, or the error
+// text as its last error (its snapshots stay).
+void record_fetch(Store& store, std::string_view key, const Result<Report>& fetched);
 
 // Copies of the items that have no snapshot under `day`, in store order.
 [[nodiscard]] std::vector<Followed> items_missing_today(const std::vector<Followed>& items,

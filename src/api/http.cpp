@@ -85,39 +85,40 @@ ReplyCache& reply_cache() {
     return *cache;
 }
 
-// Decimal digits, optionally after "+"; anything else (or beyond 64 bits) counts as 0.
-uint64_t parse_retry_after(const std::optional<std::string>& v) {
-    if (!v || v->empty()) return 0;
-    std::string_view s = *v;
-    if (s.front() == '+') s.remove_prefix(1);
+// Only decimal digits, read as an unsigned 64-bit number; none for anything else or an overflow.
+std::optional<uint64_t> parse_digits(std::string_view s) {
     if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
+        return std::nullopt;
     uint64_t out = 0;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    if (ec != std::errc() || p != s.data() + s.size()) return 0;
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
     return out;
 }
 
+// Decimal digits, optionally after "+"; anything else (or beyond 64 bits) counts as 0.
+uint64_t parse_retry_after(const std::optional<std::string>& v) {
+    if (!v) return 0;
+    std::string_view s = *v;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    return parse_digits(s).value_or(0);
+}
+
+// An optional "+" or "-", then only digits, within the signed 64-bit range.
 std::optional<int64_t> parse_signed(const std::optional<std::string>& v) {
     if (!v || v->empty()) return std::nullopt;
     std::string_view s = *v;
-    bool negative = false;
-    if (s.front() == '+' || s.front() == '-') {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    // Read the magnitude as unsigned so that -2^63 fits.
-    uint64_t mag = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), mag);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    const bool negative = s.front() == '-';
+    if (s.front() == '+' || s.front() == '-') s.remove_prefix(1);
+    const auto mag = parse_digits(s);
+    if (!mag) return std::nullopt;
+    // The magnitude is unsigned so that -2^63 fits.
+    constexpr uint64_t kMax = static_cast<uint64_t>(INT64_MAX);
     if (negative) {
-        if (mag > static_cast<uint64_t>(INT64_MAX) + 1) return std::nullopt;
-        return mag == static_cast<uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(mag);
+        if (*mag > kMax + 1) return std::nullopt;
+        return *mag == kMax + 1 ? INT64_MIN : -static_cast<int64_t>(*mag);
     }
-    if (mag > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<int64_t>(mag);
+    if (*mag > kMax) return std::nullopt;
+    return static_cast<int64_t>(*mag);
 }
 
 std::string rate_limit_text(const Client& client, const HttpReply& reply) {

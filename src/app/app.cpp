@@ -163,16 +163,15 @@ void apply_message(App& app, WorkerMsg message, bool& save) {
         }
     } else if (auto* r = std::get_if<msg::Refreshed>(&message)) {
         app.in_flight.erase(r->key);
-        if (r->result) {
-            (void)record_snapshot(app.store, r->key, r->result.value());
-        } else if (r->new_follow) {
+        if (!r->result && r->new_follow) {
+            // A name that fails on a service is not followed there.
             if (const Followed* item = find_item(app.store, r->key))
                 app.set_status("Not following " + item->query + " on " +
                                    std::string(site_label(item->source)) + ": " + r->result.error(),
                                false);
             unfollow_item(app.store, r->key);
         } else {
-            set_item_error(app.store, r->key, r->result.error());
+            record_fetch(app.store, r->key, r->result);
         }
         save = true;
     } else if (auto* t = std::get_if<msg::TokenChecked>(&message)) {

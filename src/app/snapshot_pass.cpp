@@ -33,12 +33,7 @@ void run_snapshot_pass(const std::filesystem::path& dir, const std::optional<std
     // Under the lock, on the file as it is now: a follow, unfollow or reorder that the window
     // saved meanwhile survives, and only this pass's own results are applied.
     (void)update_store(dir, [&fetched](Store& s) {
-        for (auto& [key, result] : fetched) {
-            if (result)
-                (void)record_snapshot(s, key, result.value());
-            else
-                set_item_error(s, key, result.error());
-        }
+        for (const auto& [key, result] : fetched) record_fetch(s, key, result);
     });
 }
 

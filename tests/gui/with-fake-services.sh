@@ -12,14 +12,13 @@ fi
 build=$(realpath "$1")
 replies=$(realpath "$2")
 shift 2
-exec unshare -m -n -- bash -s "$build" "$replies" "$@" <<'INNER'
+hosts=$(tr '\n' ' ' < "$(dirname "$0")/../support/fake-hosts")
+exec unshare -m -n -- bash -s "$build" "$replies" "$hosts" "$@" <<'INNER'
 set -euo pipefail
-build=$1 replies=$2
-shift 2
+build=$1 replies=$2 hosts=$3
+shift 3
 ip link set lo up
 scratch=$(mktemp -d)
-hosts="api.github.com github.com registry.npmjs.org api.npmjs.org www.npmjs.com pypi.org"
-hosts="$hosts pypistats.org crates.io elsewhere.example"
 echo "127.0.0.1 localhost $hosts" > "$scratch/hosts"
 mount --bind "$scratch/hosts" /etc/hosts
 mount --bind "$build/test-ca/ca.pem" /etc/ssl/certs/ca-certificates.crt

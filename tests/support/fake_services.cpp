@@ -1,7 +1,12 @@
 #include "fake_services.h"
 
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
+#ifndef QV_FAKE_HOSTS
+#error "QV_FAKE_HOSTS must list the faked host names"
+#endif
 #ifndef QV_TEST_CA_DIR
 #error "QV_TEST_CA_DIR must name the folder of the test CA"
 #endif
@@ -9,10 +14,12 @@
 namespace qv::test {
 
 const std::vector<std::string>& fake_hosts() {
-    static const std::vector<std::string> hosts = {
-        "api.github.com", "github.com",    "registry.npmjs.org",
-        "api.npmjs.org",  "www.npmjs.com", "pypi.org",
-        "pypistats.org",  "crates.io",     "elsewhere.example"};
+    static const std::vector<std::string> hosts = [] {
+        std::vector<std::string> out;
+        std::istringstream list(QV_FAKE_HOSTS);
+        for (std::string host; std::getline(list, host, ',');) out.push_back(host);
+        return out;
+    }();
     return hosts;
 }
 

@@ -89,7 +89,7 @@ class FakeServices {
     std::shared_ptr<FakeTime> time_ = std::make_shared<FakeTime>();
 };
 
-// The hosts the fake answers for.
+// The hosts the fake answers for: those of tests/support/fake-hosts, which the test CA signs.
 const std::vector<std::string>& fake_hosts();
 
 }  // namespace qv::test
