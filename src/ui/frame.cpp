@@ -3,12 +3,16 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
-#include <cfloat>
 #include <chrono>
 
+#include "ui/following_view.h"
+#include "ui/history_view.h"
 #include "ui/report_view.h"
+#include "ui/settings_window.h"
+#include "ui/sidebar.h"
 #include "ui/sub_bar.h"
 #include "ui/title_bar.h"
+#include "ui/token_view.h"
 #include "ui/welcome.h"
 
 namespace qv {
@@ -44,26 +48,13 @@ void region(const char* id, Area area, ImGuiWindowFlags flags, F&& content,
     ImGui::EndChild();
 }
 
-// The floating settings window; what it holds comes later.
-void settings_window(App& app) {
-    if (!app.settings_open) return;
-    // Wide enough for its title while it has no content, in the middle under the bars.
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x / 2, 120), ImGuiCond_Appearing,
-                            ImVec2(0.5f, 0));
-    ImGui::SetNextWindowSizeConstraints(ImVec2(320, 0), ImVec2(FLT_MAX, FLT_MAX));
-    ImGui::Begin("Settings", &app.settings_open,
-                 ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
-                     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::End();
-}
-
 std::optional<Action> side_panel_ui(App& app, const Theme& theme, Area area,
                                     const SidePanelFn& content) {
     std::optional<Action> action;
     region(
         "sidebar", area, ImGuiWindowFlags_NoSavedSettings,
         [&] {
-            if (content) action = content(app, theme);
+            action = content ? content(app, theme) : sidebar_ui(app, theme);
         },
         ImVec2(8, 4));
     return action;
@@ -117,15 +108,14 @@ void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& 
                 region("welcome", inner, kPanelFlags, [&] { welcome_view(theme); });
             }
             break;
-        // Their pages come later; each keeps a scroll area of its own.
         case View::Following:
-            region("following", inner, scrolled, [] {});
+            region("following", inner, scrolled, [&] { page = following_view(app, theme); });
             break;
         case View::History:
-            region("history", inner, scrolled, [] {});
+            region("history", inner, scrolled, [&] { page = history_view(app, theme); });
             break;
         case View::Token:
-            region("token", inner, scrolled, [] {});
+            region("token", inner, scrolled, [&] { page = token_view(app, theme); });
             break;
     }
     if (page && !slot) slot = std::move(page);
@@ -163,7 +153,7 @@ void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side
                                             im_colour(theme.visuals().noninteractive.border), 1.0f);
     }
 
-    settings_window(app);
+    settings_window(app, theme);
 
     std::optional<Action> action;
     float left = 0;

@@ -17,8 +17,8 @@ inline constexpr float kSidePanelWidth = 220;
 // Inner margins of the central panel: left and right, top and bottom.
 inline constexpr float kCentralMarginX = 24, kCentralMarginY = 18;
 
-// The side panel's content, drawn while the panel is open; its action wins over the central
-// page's in the same frame.
+// The side panel's content, drawn while the panel is open (`sidebar_ui` when none is given);
+// its action wins over the central page's in the same frame.
 using SidePanelFn = std::function<std::optional<Action>(App& app, const Theme& theme)>;
 
 // One frame; call between ImGui::NewFrame and ImGui::Render. The theme is the window's own,
