@@ -7,6 +7,7 @@
 
 #include "report_json.h"
 #include "ui/support/headless.h"
+#include "ui/support/window_harness.h"
 
 namespace qv::test {
 
@@ -54,6 +55,72 @@ Result<SearchRequest> parse_search(const Json& j) {
     return request;
 }
 
+Result<View> parse_view(const std::string& name) {
+    static constexpr std::pair<std::string_view, View> kViews[] = {
+        {"Search", View::Search},
+        {"Following", View::Following},
+        {"History", View::History},
+        {"Token", View::Token}};
+    for (const auto& [text, view] : kViews)
+        if (name == text) return view;
+    return Error{"window: unknown view " + name};
+}
+
+Result<RenderState::Window> parse_window(const Json& j) {
+    if (!j.is_object()) return Error{"window: an object"};
+    RenderState::Window window;
+    try {
+        auto view = parse_view(j.value("view", std::string("Search")));
+        if (!view) return Error{view.error()};
+        window.view = view.value();
+        window.sidebar_open = j.value("sidebar_open", false);
+        window.settings_open = j.value("settings_open", false);
+    } catch (const Json::exception& e) {
+        return Error{std::string("window: ") + e.what()};
+    }
+    if (const auto history = j.find("history"); history != j.end()) {
+        auto parsed = parse_history(history->dump());
+        if (!parsed) return Error{"window.history: " + parsed.error()};
+        window.history = std::move(parsed).value();
+    }
+    if (const auto settings = j.find("settings"); settings != j.end()) {
+        auto parsed = parse_settings(settings->dump());
+        if (!parsed) return Error{"window.settings: " + parsed.error()};
+        window.settings = std::move(parsed).value();
+    }
+    return window;
+}
+
+// The whole frame over a fake environment, as the window draws it.
+Rendered render_window(RenderState state) {
+    WindowHarness h(state.size, true, state.accent);
+    h.env->stored_store = std::move(state.store);
+    h.env->stored_history = std::move(state.window->history);
+    h.env->stored_settings = std::move(state.window->settings);
+    h.app = create_app(h.env);
+    App& app = *h.app;
+    // A still picture: no refresh or token check of its own.
+    app.last_refresh = h.env->now();
+    app.first_frame_done = true;
+    app.view = state.window->view;
+    app.sidebar_open = state.window->sidebar_open;
+    app.settings_open = state.window->settings_open;
+    app.current_search = std::move(state.current_search);
+    app.results = std::move(state.results);
+    app.selected_tab = state.selected_tab;
+    app.items_filter = std::move(state.items_filter);
+    if (state.pointer)
+        h.ui.pointer(*state.pointer);
+    else
+        h.ui.pointer_away();
+    for (int f = 0; f < std::max(state.frames, 1); ++f) h.frame();
+    Rendered out;
+    const Rgba panel = h.ui.theme.palette().tone1;
+    out.image = h.ui.image(Pixel{panel.r, panel.g, panel.b, 255});
+    out.texts = drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+    return out;
+}
+
 }  // namespace
 
 Result<RenderState> parse_render_state(std::string_view json_text) {
@@ -91,6 +158,11 @@ Result<RenderState> parse_render_state(std::string_view json_text) {
         if (!parsed) return Error{"store: " + parsed.error()};
         state.store = std::move(parsed).value();
     }
+    if (const auto window = j.find("window"); window != j.end()) {
+        auto parsed = parse_window(*window);
+        if (!parsed) return Error{parsed.error()};
+        state.window = std::move(parsed).value();
+    }
     return state;
 }
 
@@ -124,6 +196,7 @@ std::optional<Action> draw_state(const Theme& theme, RenderState& state,
 }
 
 Rendered render_state(RenderState state) {
+    if (state.window) return render_window(std::move(state));
     HeadlessUi ui(state.size, true, state.accent);
     ui.origin = 0;
     if (state.pointer)

@@ -12,8 +12,13 @@
 //    "current_search": {"query": "...", "kind": "User" | "Package", "sources": ["GitHub", ...]},
 //    "results": [{"site": "Npm", "done": REPORT} | {"site": "PyPI", "failed": "error text"}
 //                | {"site": "Crates", "loading": true}],
-//    "store": the content of following.json}
-// REPORT is the form of report_json.h.
+//    "store": the content of following.json,
+//    "window": {                         optional: the whole window frame instead of the
+//        "view": "Search" | "Following" | "History" | "Token",   report page alone; "size"
+//        "sidebar_open": false, "settings_open": false,        is then the window's
+//        "history": the content of history.json,
+//        "settings": the content of settings.json}}
+// REPORT is the form of report_json.h. In window mode no refresh or token check starts.
 
 #include <imgui.h>
 
@@ -41,6 +46,14 @@ struct RenderState {
     std::optional<SearchRequest> current_search;
     std::vector<SiteSlot> results;
     Store store;
+    struct Window {
+        View view = View::Search;
+        bool sidebar_open = false;
+        bool settings_open = false;
+        History history;
+        Settings settings;
+    };
+    std::optional<Window> window;
 };
 
 [[nodiscard]] Result<RenderState> parse_render_state(std::string_view json_text);

@@ -48,8 +48,9 @@ inline constexpr int kEnterKey = 13;
 
 class WindowHarness {
   public:
-    explicit WindowHarness(ImVec2 size = ImVec2(1100, 800), bool system_fonts = false)
-        : ui(size, system_fonts) {
+    explicit WindowHarness(ImVec2 size = ImVec2(1100, 800), bool system_fonts = false,
+                           Rgb accent = kDefaultAccentRgb)
+        : ui(size, system_fonts, accent) {
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnterKey;
         app = create_app(env);
     }
