@@ -42,8 +42,9 @@ void header_ui(const Theme& theme, std::string_view title, const std::string& ti
 }
 
 void app_style_header_ui(const Theme& theme) {
-    header_ui(theme, "App style",
-              "Accent colour for buttons, links, charts, bars and highlights. Saved for next time.");
+    header_ui(
+        theme, "App style",
+        "Accent colour for buttons, links, charts, bars and highlights. Saved for next time.");
 }
 
 void daily_snapshots_header_ui(const Theme& theme) {
@@ -58,8 +59,7 @@ void background_task_ui(App& app, const Theme& theme) {
     const float height = icon_text_button_height(kStyle.interact_min_height);
     const ImVec2 start = ImGui::GetCursorScreenPos();
     const bool add = icon_text_button(theme, Icon::Check, "Enable background task", false).clicked;
-    ImGui::SetCursorScreenPos(
-        ImVec2(ImGui::GetItemRectMax().x + kStyle.item_spacing_x, start.y));
+    ImGui::SetCursorScreenPos(ImVec2(ImGui::GetItemRectMax().x + kStyle.item_spacing_x, start.y));
     const bool remove = icon_text_button(theme, Icon::Close, "Remove task", false).clicked;
     const float right = ImGui::GetItemRectMax().x;
     ImGui::SetCursorScreenPos(start);
@@ -69,9 +69,9 @@ void background_task_ui(App& app, const Theme& theme) {
         const Status done = program ? app.env->run_schtasks(add_task_args(program.value()))
                                     : Status(Error{program.error()});
         if (done)
-            app.set_status("Background snapshot task added to " +
-                               std::string(task_scheduler_name()) + ".",
-                           false);
+            app.set_status(
+                "Background snapshot task added to " + std::string(task_scheduler_name()) + ".",
+                false);
         else
             app.set_status("Could not add the task: " + done.error(), true);
     }
@@ -87,8 +87,9 @@ void background_task_ui(App& app, const Theme& theme) {
 }  // namespace
 
 std::vector<std::string> add_task_args(const std::string& program) {
-    return {"/Create", "/F",  "/SC",
-            "HOURLY",  "/TN", std::string(kSnapshotTaskName),
+    return {"/Create", "/F",
+            "/SC",     "HOURLY",
+            "/TN",     std::string(kSnapshotTaskName),
             "/TR",     "\"" + program + "\" --snapshot"};
 }
 

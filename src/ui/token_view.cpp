@@ -99,10 +99,10 @@ void token_intro_ui(const Theme& theme) {
     row.next(rich_text_size(title));
     (void)rich_label(title);
     row.next(ImVec2(kInfoTipSide, kInfoTipSide));
-    (void)info_tip(theme, "A GitHub token raises the number of requests Quorvane can make. It's "
-                          "kept in " +
-                              std::string(credential_store_name()) +
-                              ", never in Quorvane's files.");
+    (void)info_tip(theme,
+                   "A GitHub token raises the number of requests Quorvane can make. It's "
+                   "kept in " +
+                       std::string(credential_store_name()) + ", never in Quorvane's files.");
     row.end();
 }
 
@@ -116,8 +116,8 @@ void token_status_ui(const Theme& theme, const std::optional<Viewer>& viewer, fl
         (void)rich_label(none);
         return;
     }
-    const std::string who = viewer->name.empty() ? "@" + viewer->login
-                                                 : viewer->name + " (@" + viewer->login + ")";
+    const std::string who =
+        viewer->name.empty() ? "@" + viewer->login : viewer->name + " (@" + viewer->login + ")";
     const RichText added = body_text(theme, "Token added \xC2\xB7 " + who, kRiseColour);
     const ImVec2 size = rich_text_size(added);
     const float label_x = right - size.x;
@@ -151,7 +151,8 @@ void rate_limit_grid_ui(const Theme& theme, bool connected,
     const RateLimit live = rate_limit.value_or(RateLimit{});
     const Rgba without = connected ? v.weak_text : v.strong_text();
     const std::array<std::array<RichText, 4>, 3> cells = {{
-        {small_text(theme, "", v.strong_text()), small_text(theme, "Without token", v.strong_text()),
+        {small_text(theme, "", v.strong_text()),
+         small_text(theme, "Without token", v.strong_text()),
          small_text(theme, "With token", v.strong_text()),
          small_text(theme, "Your limit now", v.strong_text())},
         {body_text(theme, "Searches per minute", v.text()), body_text(theme, "10", without),

@@ -81,14 +81,13 @@ Result<RenderState::Window> parse_window(const Json& j) {
     // -- the token page --
     try {
         if (const auto viewer = j.find("viewer"); viewer != j.end())
-            window.viewer = Viewer{viewer->value("login", std::string()),
-                                   viewer->value("name", std::string()),
-                                   viewer->value("html_url", std::string())};
+            window.viewer =
+                Viewer{viewer->value("login", std::string()), viewer->value("name", std::string()),
+                       viewer->value("html_url", std::string())};
         if (const auto limits = j.find("rate_limit"); limits != j.end())
-            window.rate_limit =
-                RateLimit{limits->value("core_limit", 0.0), limits->value("core_remaining", 0.0),
-                          limits->value("search_limit", 0.0),
-                          limits->value("search_remaining", 0.0)};
+            window.rate_limit = RateLimit{
+                limits->value("core_limit", 0.0), limits->value("core_remaining", 0.0),
+                limits->value("search_limit", 0.0), limits->value("search_remaining", 0.0)};
         if (const auto status = j.find("token_status"); status != j.end())
             window.token_status = status->get<std::string>();
         window.token_input = j.value("token_input", std::string());

@@ -18,8 +18,9 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const Args kAddArgs = {"/Create", "/F",  "/SC",
-                       "HOURLY",  "/TN", "Quorvane daily snapshot",
+const Args kAddArgs = {"/Create", "/F",
+                       "/SC",     "HOURLY",
+                       "/TN",     "Quorvane daily snapshot",
                        "/TR",     "\"/opt/Quorvane App/quorvane\" --snapshot"};
 const Args kRemoveArgs = {"/Delete", "/F", "/TN", "Quorvane daily snapshot"};
 
@@ -154,10 +155,16 @@ TEST_F(SettingsWindow, TaskButtonsRunTheirCommandsAndReport) {
     };
     const std::string rejected = "schtasks exited with exit code: 1";
     const Step steps[] = {
-        {"Enable background task", {}, "Background snapshot task added to your crontab.", false,
+        {"Enable background task",
+         {},
+         "Background snapshot task added to your crontab.",
+         false,
          kAddArgs},
         // Every click runs the command again; /F replaces the task.
-        {"Enable background task", {}, "Background snapshot task added to your crontab.", false,
+        {"Enable background task",
+         {},
+         "Background snapshot task added to your crontab.",
+         false,
          kAddArgs},
         {"Remove task", {}, "Background snapshot task removed.", false, kRemoveArgs},
         {"Enable background task", rejected, "Could not add the task: " + rejected, true, kAddArgs},
@@ -185,8 +192,8 @@ TEST_F(SettingsWindow, SnapshotTipEndsWithTheDataFile) {
     ASSERT_TRUE(header);
     ImFont* font = font_or_current(h.ui.theme.fonts.get(TextStyle::Body));
     const float width = font->CalcTextSizeA(14, FLT_MAX, 0, "Daily snapshots").x;
-    const std::string tip = tooltip_at(
-        ImVec2(header->x + width + ImGui::GetStyle().ItemSpacing.x + 10, header->y + 7));
+    const std::string tip =
+        tooltip_at(ImVec2(header->x + width + ImGui::GetStyle().ItemSpacing.x + 10, header->y + 7));
     // After the text and a blank line (which draws nothing), the path on a line of its own.
     const std::string tail = "\nData file: " + data_path().string();
     ASSERT_GE(tip.size(), tail.size()) << tip;

@@ -122,10 +122,11 @@ class TokenPage : public ::testing::Test {
 
 TEST_F(TokenPage, NoTokenAndNoLimits) {
     draw();
-    for (const std::string& text : {std::string("No token"), std::string("Without token"),
-                                    std::string("Your limit now"), std::string("Searches per minute"),
-                                    std::string("5,000"), std::string("Create a token on GitHub"),
-                                    kHint, std::string("crates.io   No token needed")})
+    for (const std::string& text :
+         {std::string("No token"), std::string("Without token"), std::string("Your limit now"),
+          std::string("Searches per minute"), std::string("5,000"),
+          std::string("Create a token on GitHub"), kHint,
+          std::string("crates.io   No token needed")})
         EXPECT_TRUE(shows(text)) << text << "\n" << test::joined_texts(texts());
     EXPECT_EQ(all(kDash).size(), 2u);
     EXPECT_EQ(all("Add token").size(), 2u) << "the heading and the button";
@@ -171,8 +172,9 @@ TEST_F(TokenPage, RedStatusStaysAfterConnecting) {
 TEST_F(TokenPage, PastedTokenShowsOnlyBullets) {
     app.token_input = "ghp_s3cret";
     draw();
-    EXPECT_TRUE(shows("\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"
-                      "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"))
+    EXPECT_TRUE(
+        shows("\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"
+              "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"))
         << test::joined_texts(texts());
     for (const auto& t : texts()) {
         EXPECT_EQ(t.text.find("s3cret"), std::string::npos) << t.text;
