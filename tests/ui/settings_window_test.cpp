@@ -43,9 +43,7 @@ class SettingsWindow : public ::testing::Test {
         return test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
     }
     std::optional<test::DrawnText> find(const std::string& text) const {
-        for (const auto& t : texts())
-            if (t.text == text) return t;
-        return std::nullopt;
+        return test::find_text(texts(), text);
     }
     ImVec2 swatch(int i) const {
         return ImVec2(left_ + 15 + 34.0f * static_cast<float>(i), swatch_middle_);

@@ -65,9 +65,7 @@ class TokenPage : public ::testing::Test {
         return found;
     }
     std::optional<test::DrawnText> find(const std::string& text) const {
-        const auto found = all(text);
-        if (found.empty()) return std::nullopt;
-        return found.back();
+        return test::find_text(texts(), text);
     }
     bool shows(const std::string& text) const { return find(text).has_value(); }
 
