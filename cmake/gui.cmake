@@ -76,4 +76,16 @@ if(QV_BUILD_TESTS)
            COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/search_test.sh ${CMAKE_BINARY_DIR}
                    $<TARGET_FILE:quorvane>)
   set_tests_properties(gui_smoke.search PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  # The settings window: an accent saved, the snapshot task on a private crontab; needs root.
+  add_test(NAME gui_smoke.settings
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/settings_test.sh $<TARGET_FILE:quorvane>)
+  set_tests_properties(gui_smoke.settings PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  # The token page: a token pasted against the faked GitHub, kept in a private keyring, removed.
+  add_executable(qv-token-check ${CMAKE_SOURCE_DIR}/tests/tools/qv_token_check.cpp)
+  target_link_libraries(qv-token-check PRIVATE quorvane_core)
+  qv_warnings(qv-token-check)
+  add_test(NAME gui_smoke.token
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/token_test.sh ${CMAKE_BINARY_DIR}
+                   $<TARGET_FILE:quorvane> $<TARGET_FILE:qv-token-check>)
+  set_tests_properties(gui_smoke.token PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

@@ -154,6 +154,11 @@ class AppEnv {
     [[nodiscard]] virtual Result<Viewer> github_whoami(const std::string& token) = 0;
     [[nodiscard]] virtual Result<RateLimit> github_rate_limit(
         const std::optional<std::string>& token) = 0;
+
+    // The background task of the settings window, run on the GUI thread: the running
+    // program's full path, and one scheduled-task command (run_schtasks).
+    [[nodiscard]] virtual Result<std::string> program_path() = 0;
+    [[nodiscard]] virtual Status run_schtasks(const std::vector<std::string>& args) = 0;
 };
 
 // The production environment: real threads, files, keyring and network.

@@ -1,6 +1,8 @@
 #include <thread>
 
 #include "app/app.h"
+#include "platform/process.h"
+#include "task.h"
 #include "token.h"
 
 namespace qv {
@@ -49,6 +51,10 @@ class SystemEnv final : public AppEnv {
     }
     Result<RateLimit> github_rate_limit(const std::optional<std::string>& token) override {
         return qv::github_rate_limit(token, seams_);
+    }
+    Result<std::string> program_path() override { return current_program_path(); }
+    Status run_schtasks(const std::vector<std::string>& args) override {
+        return qv::run_schtasks(args);
     }
 
   private:

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "result.h"
 
@@ -37,6 +38,9 @@ class CredentialEntry {
     explicit CredentialEntry(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// How the user-facing texts name the store, as in "It's kept in {}, never in ...".
+[[nodiscard]] std::string_view credential_store_name();
 
 // The largest secret a credential holds, in bytes of UTF-16.
 inline constexpr size_t kMaxSecretUtf16Bytes = 2560;

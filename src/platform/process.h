@@ -35,5 +35,7 @@ struct ProcessOutput {
                                                 std::string_view input = {},
                                                 const std::vector<std::string>& unset = {});
 
+// The full path of the running program's file, or the system's reason it cannot be told.
+[[nodiscard]] Result<std::string> current_program_path();
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 // user's crontab through the `crontab` command.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -23,5 +24,9 @@ struct SchedulerSeams {
 // input answers no) fails as schtasks does, with exit code 1.
 [[nodiscard]] Status run_scheduler_command(const std::vector<std::string>& args,
                                            const SchedulerSeams& seams);
+
+// How the user-facing texts name where the tasks go, as in "Background snapshot task added
+// to {}.".
+[[nodiscard]] std::string_view task_scheduler_name();
 
 }  // namespace qv

@@ -78,6 +78,24 @@ Result<RenderState::Window> parse_window(const Json& j) {
     } catch (const Json::exception& e) {
         return Error{std::string("window: ") + e.what()};
     }
+    // -- the token page --
+    try {
+        if (const auto viewer = j.find("viewer"); viewer != j.end())
+            window.viewer =
+                Viewer{viewer->value("login", std::string()), viewer->value("name", std::string()),
+                       viewer->value("html_url", std::string())};
+        if (const auto limits = j.find("rate_limit"); limits != j.end())
+            window.rate_limit = RateLimit{
+                limits->value("core_limit", 0.0), limits->value("core_remaining", 0.0),
+                limits->value("search_limit", 0.0), limits->value("search_remaining", 0.0)};
+        if (const auto status = j.find("token_status"); status != j.end())
+            window.token_status = status->get<std::string>();
+        window.token_input = j.value("token_input", std::string());
+        window.token_check_running = j.value("token_check_running", false);
+    } catch (const Json::exception& e) {
+        return Error{std::string("window, token page: ") + e.what()};
+    }
+    // -- end of the token page --
     if (const auto history = j.find("history"); history != j.end()) {
         auto parsed = parse_history(history->dump());
         if (!parsed) return Error{"window.history: " + parsed.error()};
@@ -109,6 +127,13 @@ Rendered render_window(RenderState state) {
     app.results = std::move(state.results);
     app.selected_tab = state.selected_tab;
     app.items_filter = std::move(state.items_filter);
+    // -- the token page --
+    app.viewer = std::move(state.window->viewer);
+    app.rate_limit = state.window->rate_limit;
+    app.token_status = std::move(state.window->token_status);
+    app.token_input = std::move(state.window->token_input);
+    app.token_check_running = state.window->token_check_running;
+    // -- end of the token page --
     if (state.pointer)
         h.ui.pointer(*state.pointer);
     else

@@ -17,7 +17,12 @@
 //        "view": "Search" | "Following" | "History" | "Token",   report page alone; "size"
 //        "sidebar_open": false, "settings_open": false,        is then the window's
 //        "history": the content of history.json,
-//        "settings": the content of settings.json}}
+//        "settings": the content of settings.json,
+//        -- the token page --
+//        "viewer": {"login": "...", "name": "...", "html_url": "..."},
+//        "rate_limit": {"core_limit": N, "core_remaining": N, "search_limit": N,
+//                       "search_remaining": N},
+//        "token_status": "...", "token_input": "...", "token_check_running": false}}
 // REPORT is the form of report_json.h. In window mode no refresh or token check starts.
 
 #include <imgui.h>
@@ -52,6 +57,13 @@ struct RenderState {
         bool settings_open = false;
         History history;
         Settings settings;
+        // -- the token page --
+        std::optional<Viewer> viewer;
+        std::optional<RateLimit> rate_limit;
+        std::optional<std::string> token_status;
+        std::string token_input;
+        bool token_check_running = false;
+        // -- end of the token page --
     };
     std::optional<Window> window;
 };

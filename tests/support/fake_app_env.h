@@ -45,6 +45,10 @@ class FakeAppEnv : public AppEnv {
             return Result<RateLimit>(RateLimit{1, 2, 3, 4});
         };
     std::vector<std::optional<std::string>> tokens_used;
+    // The background task: the program's path as the platform tells it, the commands run.
+    Result<std::string> own_path = std::string("/opt/Quorvane App/quorvane");
+    std::vector<std::vector<std::string>> schtasks_runs;
+    std::optional<std::string> fail_schtasks;
 
     std::chrono::steady_clock::time_point now() override { return clock; }
     Status spawn(std::function<void()> job) override {
@@ -92,6 +96,12 @@ class FakeAppEnv : public AppEnv {
     Result<Viewer> github_whoami(const std::string& t) override { return whoami(t); }
     Result<RateLimit> github_rate_limit(const std::optional<std::string>& t) override {
         return limits(t);
+    }
+    Result<std::string> program_path() override { return own_path; }
+    Status run_schtasks(const std::vector<std::string>& args) override {
+        schtasks_runs.push_back(args);
+        if (fail_schtasks) return Error{*fail_schtasks};
+        return ok_status();
     }
 
     void run_all() {

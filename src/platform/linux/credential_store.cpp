@@ -234,4 +234,8 @@ Result<bool> CredentialEntry::delete_credential() const {
     return deleted;
 }
 
+std::string_view credential_store_name() {
+    return "your keyring (Secret Service)";
+}
+
 }  // namespace qv

@@ -171,4 +171,18 @@ Result<ProcessOutput> run_process(const std::vector<std::string>& argv, std::str
     return result;
 }
 
+Result<std::string> current_program_path() {
+    // The kernel's link names the file the program was started from, symbolic links resolved.
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return Error{os_error_text(errno)};
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 }  // namespace qv

@@ -331,4 +331,8 @@ Status run_scheduler_command(const std::vector<std::string>& args, const Schedul
     return rejected();
 }
 
+std::string_view task_scheduler_name() {
+    return "your crontab";
+}
+
 }  // namespace qv

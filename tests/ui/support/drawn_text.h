@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -145,6 +146,14 @@ inline std::vector<DrawnText> drawn_texts(const ImDrawData* dd, const ImFontAtla
         out.push_back(std::move(run.head));
     }
     return out;
+}
+
+// The last run whose text is exactly the given one.
+inline std::optional<DrawnText> find_text(const std::vector<DrawnText>& runs,
+                                          const std::string& text) {
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+        if (it->text == text) return *it;
+    return std::nullopt;
 }
 
 // All runs joined by newlines, for messages of failed checks.
