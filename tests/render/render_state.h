@@ -17,7 +17,12 @@
 //        "view": "Search" | "Following" | "History" | "Token",   report page alone; "size"
 //        "sidebar_open": false, "settings_open": false,        is then the window's
 //        "history": the content of history.json,
-//        "settings": the content of settings.json}}
+//        "settings": the content of settings.json,
+//        --- side panel and History page ---
+//        "today": "2027-01-01",              optional; the local date the History page is
+//                                            labelled against (else the machine's)
+//        "drag": {"from": [x, y], "to": [x, y]}}}   optional; a press at "from" moved to "to"
+//                                            and still held when the picture is taken
 // REPORT is the form of report_json.h. In window mode no refresh or token check starts.
 
 #include <imgui.h>
@@ -52,6 +57,12 @@ struct RenderState {
         bool settings_open = false;
         History history;
         Settings settings;
+        // --- side panel and History page ---
+        std::optional<std::string> today;
+        struct Drag {
+            ImVec2 from, to;
+        };
+        std::optional<Drag> drag;
     };
     std::optional<Window> window;
 };
