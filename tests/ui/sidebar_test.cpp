@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/render_state.h"
 #include "support/drawn_text.h"
 #include "support/window_harness.h"
 #include "ui/frame.h"
@@ -258,6 +259,9 @@ TEST(SidePanel, DraggingAMenuRowMovesItOnlyWhenLetGoAtANewPlace) {
          -5,
          -1,
          {M::Search, M::Token, M::Following, M::History, M::Settings}},
+        // A middle on the pointer's height is not below it.
+        {"first onto the third's middle", 0, 2, 0, 32 - 1,
+         {M::Following, M::History, M::Search, M::Token, M::Settings}},
         {"on its own place", 1, 1, -5, std::nullopt, unchanged},
         {"just below itself", 1, 1, 5, std::nullopt, unchanged},
     };
@@ -396,6 +400,37 @@ TEST(SidePanel, ALongWaitBeforeAFrameDoesNotSkipTheSlide) {
     ImGui::GetIO().DeltaTime = 1.0f / 60;
     ASSERT_TRUE(panel_right());
     EXPECT_LT(*panel_right(), kSidePanelWidth / 2);
+}
+
+// --- The fixture pictures -------------------------------------------------------------------
+
+test::Rendered render(const std::string& name) {
+    auto state = test::load_render_state(std::string(QV_RENDER_FIXTURES) + "/" + name + ".json");
+    EXPECT_TRUE(state) << state.error();
+    return state ? test::render_state(std::move(state).value()) : test::Rendered{};
+}
+
+bool drawn(const test::Rendered& r, std::string_view text) {
+    return std::any_of(r.texts.begin(), r.texts.end(),
+                       [&](const DrawnText& t) { return t.text == text; });
+}
+
+TEST(SidePanel, FixturePictures) {
+    const auto panel = render("sidebar_panel");
+    for (const char* text :
+         {"Following (4)", "Add token", "FOLLOWED", "kestrel @ 4.2.0", "HISTORY", "velmora",
+          "Show all", "GitHub \xC2\xB7 brumvale/lumen", "Drag to reorder"})
+        EXPECT_TRUE(drawn(panel, text)) << text << "\n" << test::joined_texts(panel.texts);
+    EXPECT_FALSE(drawn(panel, "paper-lanterns"));  // the ninth search
+
+    // "Search" held over "Add token": the line lies above that row (rows 32 apart from 50).
+    const auto drag = render("sidebar_drag");
+    const Rgb a = kDefaultAccentRgb;
+    for (int y : {144, 145})
+        for (int x : {8, 110, 211}) {
+            const Pixel p = drag.image.at(x, y);
+            EXPECT_TRUE(p.r == a.r && p.g == a.g && p.b == a.b) << x << "," << y;
+        }
 }
 
 }  // namespace
