@@ -60,6 +60,21 @@ std::optional<Action> side_panel_ui(App& app, const Theme& theme, WindowCommands
     return action;
 }
 
+// How far the side panel is in, from 0 (hidden) to 1 (all of it), for the frame being drawn:
+// it slides toward `open` over the animation time; a panel seen for the first time is where it
+// belongs at once. Kept in the root window's state.
+float side_panel_slide(bool open) {
+    // A frame that comes after a long idle wait must not skip the slide.
+    constexpr float kLongestStep = 1.0f / 30;
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    float* shown = storage->GetFloatRef(ImGui::GetID("sidebar_slide"), -1.0f);
+    const float target = open ? 1.0f : 0.0f;
+    if (*shown < 0) *shown = target;
+    const float step = std::min(ImGui::GetIO().DeltaTime, kLongestStep) / kStyle.animation_time;
+    *shown = *shown < target ? std::min(target, *shown + step) : std::max(target, *shown - step);
+    return *shown;
+}
+
 // The pages show a spinner while the shown search slot loads, while followed items refresh
 // and while a token check runs; a spinner moves only as long as frames keep coming.
 bool spinner_shown(const App& app) {
@@ -84,18 +99,6 @@ void window_outline(const Theme& theme) {
 }
 
 }  // namespace
-
-float side_panel_slide(bool open) {
-    // A frame that comes after a long idle wait must not skip the slide.
-    constexpr float kLongestStep = 1.0f / 30;
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    float* shown = storage->GetFloatRef(ImGui::GetID("sidebar_slide"), -1.0f);
-    const float target = open ? 1.0f : 0.0f;
-    if (*shown < 0) *shown = target;
-    const float step = std::min(ImGui::GetIO().DeltaTime, kLongestStep) / kStyle.animation_time;
-    *shown = *shown < target ? std::min(target, *shown + step) : std::max(target, *shown - step);
-    return *shown;
-}
 
 std::optional<ResizeDirection> frame_resize_direction(const WindowCommands& window) {
     if (window.is_maximized() || !ImGui::IsMousePosValid()) return std::nullopt;

@@ -30,17 +30,12 @@ using TodayFn = std::function<std::string()>;
 void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side_panel = {},
             const TodayFn& today = {});
 
-// How far the side panel is in, from 0 (hidden) to 1 (all of it), for the frame being drawn:
-// it slides toward `open` over the animation time; a panel seen for the first time is where it
-// belongs at once. Kept in the current window's state.
-[[nodiscard]] float side_panel_slide(bool open);
-
 // The edge band under the pointer: none while maximised or with the pointer away.
 [[nodiscard]] std::optional<ResizeDirection> frame_resize_direction(const WindowCommands& window);
 
 // The page of `view` in `area` (the central panel, margins included): the report of the
-// selected tab in a scroll area, or the welcome page. Its action goes into `slot` unless the
-// slot holds one already.
+// selected tab in a scroll area, or the welcome page; the History page is labelled against
+// `today`, as in update. Its action goes into `slot` unless the slot holds one already.
 void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& slot,
                 const TodayFn& today = {});
 

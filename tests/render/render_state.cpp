@@ -56,10 +56,11 @@ Result<SearchRequest> parse_search(const Json& j) {
 }
 
 Result<View> parse_view(const std::string& name) {
-    static constexpr std::pair<std::string_view, View> kViews[] = {{"Search", View::Search},
-                                                                   {"Following", View::Following},
-                                                                   {"History", View::History},
-                                                                   {"Token", View::Token}};
+    static constexpr std::pair<std::string_view, View> kViews[] = {
+        {"Search", View::Search},
+        {"Following", View::Following},
+        {"History", View::History},
+        {"Token", View::Token}};
     for (const auto& [text, view] : kViews)
         if (name == text) return view;
     return Error{"window: unknown view " + name};
