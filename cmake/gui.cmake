@@ -88,4 +88,9 @@ if(QV_BUILD_TESTS)
            COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/token_test.sh ${CMAKE_BINARY_DIR}
                    $<TARGET_FILE:quorvane> $<TARGET_FILE:qv-token-check>)
   set_tests_properties(gui_smoke.token PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  # The side panel in the window: reordering by dragging and a search from its history.
+  add_test(NAME gui_smoke.sidebar
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/sidebar_test.sh ${CMAKE_BINARY_DIR}
+                   $<TARGET_FILE:quorvane>)
+  set_tests_properties(gui_smoke.sidebar PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

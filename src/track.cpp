@@ -311,7 +311,8 @@ bool read_digits(std::string_view s, std::size_t& pos, std::size_t max_len, std:
     return pos > start;
 }
 
-// A Day text read by "%Y-%m-%d" as a day number; none when it is no valid date.
+}  // namespace
+
 std::optional<std::int64_t> parse_day(std::string_view s) {
     std::size_t pos = 0;
     bool negative = false;
@@ -327,8 +328,6 @@ std::optional<std::int64_t> parse_day(std::string_view s) {
     if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
     return days_from_civil(year, month, day);
 }
-
-}  // namespace
 
 std::optional<double> metric_delta(const Followed& item, std::string_view metric,
                                    std::int64_t days) {

@@ -114,6 +114,10 @@ void set_item_error(Store& store, std::string_view key, std::optional<std::strin
 [[nodiscard]] std::string today_text();
 [[nodiscard]] std::string today_text(std::time_t now);
 
+// A Day text read by "%Y-%m-%d" as a number of days since 1970-01-01, so that dates can be
+// counted across months and years; none when it is no valid date.
+[[nodiscard]] std::optional<std::int64_t> parse_day(std::string_view s);
+
 // A report's numbered stats by label (the last of a repeated label wins). Numbers that are not
 // finite are left out: the file has no form for them.
 [[nodiscard]] Snapshot snapshot_metrics(const Report& report);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
+#include "track.h"
 #include "ui/following_view.h"
 #include "ui/history_view.h"
 #include "ui/report_view.h"
@@ -48,16 +50,29 @@ void region(const char* id, Area area, ImGuiWindowFlags flags, F&& content,
     ImGui::EndChild();
 }
 
-std::optional<Action> side_panel_ui(App& app, const Theme& theme, Area area,
+std::optional<Action> side_panel_ui(App& app, const Theme& theme, WindowCommands& window, Area area,
                                     const SidePanelFn& content) {
     std::optional<Action> action;
     region(
         "sidebar", area, ImGuiWindowFlags_NoSavedSettings,
-        [&] {
-            action = content ? content(app, theme) : sidebar_ui(app, theme);
-        },
+        [&] { action = content ? content(app, theme) : sidebar_ui(app, theme, window); },
         ImVec2(8, 4));
     return action;
+}
+
+// How far the side panel is in, from 0 (hidden) to 1 (all of it), for the frame being drawn:
+// it slides toward `open` over the animation time; a panel seen for the first time is where it
+// belongs at once. Kept in the root window's state.
+float side_panel_slide(bool open) {
+    // A frame that comes after a long idle wait must not skip the slide.
+    constexpr float kLongestStep = 1.0f / 30;
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    float* shown = storage->GetFloatRef(ImGui::GetID("sidebar_slide"), -1.0f);
+    const float target = open ? 1.0f : 0.0f;
+    if (*shown < 0) *shown = target;
+    const float step = std::min(ImGui::GetIO().DeltaTime, kLongestStep) / kStyle.animation_time;
+    *shown = *shown < target ? std::min(target, *shown + step) : std::max(target, *shown - step);
+    return *shown;
 }
 
 // The pages show a spinner while the shown search slot loads, while followed items refresh
@@ -91,7 +106,8 @@ std::optional<ResizeDirection> frame_resize_direction(const WindowCommands& wind
     return resize_direction(io.MousePos.x, io.MousePos.y, 0, 0, io.DisplaySize.x, io.DisplaySize.y);
 }
 
-void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& slot) {
+void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& slot,
+                const TodayFn& today) {
     const Area inner{ImVec2(area.min.x + kCentralMarginX, area.min.y + kCentralMarginY),
                      ImVec2(area.max.x - kCentralMarginX, area.max.y - kCentralMarginY)};
     const ImGuiWindowFlags scrolled =
@@ -112,7 +128,9 @@ void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& 
             region("following", inner, scrolled, [&] { page = following_view(app, theme); });
             break;
         case View::History:
-            region("history", inner, scrolled, [&] { page = history_view(app, theme); });
+            region("history", inner, scrolled, [&] {
+                page = history_view(theme, app.search_history, today ? today() : today_text());
+            });
             break;
         case View::Token:
             region("token", inner, scrolled, [&] { page = token_view(app, theme); });
@@ -121,7 +139,8 @@ void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& 
     if (page && !slot) slot = std::move(page);
 }
 
-void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side_panel) {
+void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side_panel,
+            const TodayFn& today) {
     frame_begin(app);
     const std::optional<ResizeDirection> resize = frame_resize_direction(frame.window);
     const ImVec2 size = ImGui::GetIO().DisplaySize;
@@ -156,13 +175,15 @@ void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side
     settings_window(app, theme);
 
     std::optional<Action> action;
-    float left = 0;
-    if (app.sidebar_open) {
-        action = side_panel_ui(app, theme, Area{ImVec2(0, top), ImVec2(kSidePanelWidth, size.y)},
+    // The panel slides in from the left edge: the part not yet in lies left of the window.
+    const float slide = side_panel_slide(app.sidebar_open);
+    const float left = std::round(kSidePanelWidth * slide);
+    if (app.sidebar_open || left > 0)
+        action = side_panel_ui(app, theme, frame.window,
+                               Area{ImVec2(left - kSidePanelWidth, top), ImVec2(left, size.y)},
                                side_panel);
-        left = kSidePanelWidth;
-    }
-    central_ui(app, theme, Area{ImVec2(left, top), size}, action);
+    const bool sliding = slide != (app.sidebar_open ? 1.0f : 0.0f);
+    central_ui(app, theme, Area{ImVec2(left, top), size}, action, today);
     ImGui::End();
 
     frame_end(app, std::move(action));
@@ -177,7 +198,7 @@ void update(App& app, Theme& theme, FrameContext& frame, const SidePanelFn& side
         }
     }
     if (!frame.window.is_maximized()) window_outline(theme);
-    if (spinner_shown(app)) frame.repaint.repaint_after(kAnimationFrame);
+    if (sliding || spinner_shown(app)) frame.repaint.repaint_after(kAnimationFrame);
 }
 
 }  // namespace qv

@@ -106,6 +106,20 @@ Result<RenderState::Window> parse_window(const Json& j) {
         if (!parsed) return Error{"window.settings: " + parsed.error()};
         window.settings = std::move(parsed).value();
     }
+    // --- side panel and History page ---
+    try {
+        if (const auto today = j.find("today"); today != j.end())
+            window.today = today->get<std::string>();
+        if (const auto drag = j.find("drag"); drag != j.end()) {
+            const auto point = [&](const char* key) {
+                const Json& p = drag->at(key);
+                return ImVec2(p.at(0).get<float>(), p.at(1).get<float>());
+            };
+            window.drag = RenderState::Window::Drag{point("from"), point("to")};
+        }
+    } catch (const Json::exception& e) {
+        return Error{std::string("window: ") + e.what()};
+    }
     return window;
 }
 
@@ -138,7 +152,16 @@ Rendered render_window(RenderState state) {
         h.ui.pointer(*state.pointer);
     else
         h.ui.pointer_away();
+    // --- side panel and History page ---
+    if (const auto& today = state.window->today) h.today = [day = *today] { return day; };
     for (int f = 0; f < std::max(state.frames, 1); ++f) h.frame();
+    if (const auto& drag = state.window->drag) {
+        h.hover(drag->from);
+        h.press(drag->from);
+        h.ui.pointer(drag->to, true);
+        h.frame();
+        h.frame();
+    }
     Rendered out;
     const Rgba panel = h.ui.theme.palette().tone1;
     out.image = h.ui.image(Pixel{panel.r, panel.g, panel.b, 255});

@@ -22,7 +22,12 @@
 //        "viewer": {"login": "...", "name": "...", "html_url": "..."},
 //        "rate_limit": {"core_limit": N, "core_remaining": N, "search_limit": N,
 //                       "search_remaining": N},
-//        "token_status": "...", "token_input": "...", "token_check_running": false}}
+//        "token_status": "...", "token_input": "...", "token_check_running": false,
+//        --- side panel and History page ---
+//        "today": "2027-01-01",              optional; the local date the History page is
+//                                            labelled against (else the machine's)
+//        "drag": {"from": [x, y], "to": [x, y]}}     optional; a press at "from" moved to "to"
+//                                            and still held when the picture is taken
 // REPORT is the form of report_json.h. In window mode no refresh or token check starts.
 
 #include <imgui.h>
@@ -64,6 +69,12 @@ struct RenderState {
         std::string token_input;
         bool token_check_running = false;
         // -- end of the token page --
+        // --- side panel and History page ---
+        std::optional<std::string> today;
+        struct Drag {
+            ImVec2 from, to;
+        };
+        std::optional<Drag> drag;
     };
     std::optional<Window> window;
 };

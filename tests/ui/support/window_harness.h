@@ -60,7 +60,7 @@ class WindowHarness {
         ImGui::NewFrame();
         window.cursor.reset();
         FrameContext context{window, repaint, Waker{}};
-        update(*app, ui.theme, context, side_panel);
+        update(*app, ui.theme, context, side_panel, today);
         ImGui::Render();
     }
 
@@ -150,6 +150,7 @@ class WindowHarness {
     FakeWindow window;
     FakeRepaint repaint;
     SidePanelFn side_panel;
+    TodayFn today;  // the local date when empty
 
   private:
     // A frame a second long, with the pointer away.
