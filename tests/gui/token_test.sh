@@ -74,10 +74,7 @@ xdotool mousemove $((X + 220)) $((Y + 20)) click 1
 xdotool mousemove $((X + 21)) $((Y + 20)) click 1
 xdotool mousemove $((X + 100)) $((Y + 161))
 row_hovered() { (($(colour_count '#232323' 10 6 $((X + 190)) $((Y + 158))) > 0)); }
-if ! qv_poll 5 row_hovered; then
-    echo "skipped: the side panel shows no menu to reach the token page from" >&2
-    exit 77
-fi
+qv_poll 5 row_hovered || qv_fail "the side panel's token row does not show under the pointer"
 xdotool click 1
 # The menu closes again, so the page starts at the panel's margin of 24.
 xdotool mousemove $((X + 21)) $((Y + 20)) click 1
