@@ -17,13 +17,20 @@
 //        "view": "Search" | "Following" | "History" | "Token",   report page alone; "size"
 //        "sidebar_open": false, "settings_open": false,        is then the window's
 //        "history": the content of history.json,
-//        "settings": the content of settings.json}}
+//        "settings": the content of settings.json,
+//        --- Following page ---
+//        "in_flight": ["Npm/Package/kestrel", ...],    keys whose refresh runs
+//        "chart_metric": {"GitHub/Package/o/r": "Stars", ...}   the metric each card charts
+//        --- end of Following page ---
+//        }}
 // REPORT is the form of report_json.h. In window mode no refresh or token check starts.
 
 #include <imgui.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +59,10 @@ struct RenderState {
         bool settings_open = false;
         History history;
         Settings settings;
+        // --- Following page ---
+        std::set<std::string> in_flight;
+        std::map<std::string, std::string> chart_metric;
+        // --- end of Following page ---
     };
     std::optional<Window> window;
 };
