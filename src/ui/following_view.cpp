@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kPageMinWidth = 560;
 constexpr float kSpaceAfterHeader = 8, kSpaceAfterNameBlock = 10, kSpaceAfterCard = 8;
+constexpr float kSpaceBeforeRefresh = 8;
 constexpr float kSpaceAboveTable = 4, kSpaceAboveChart = 6;
 constexpr float kNameFieldWidth = 300;
 constexpr float kKindIconSide = 14, kTitleSize = 15;
@@ -116,15 +117,13 @@ void following_header_ui(const Theme& theme, const std::vector<Followed>& follow
     const float spin = kStyle.interact_min_height;
     const ImVec2 button = text_button_size(theme, "Refresh now");
     RowLayout row(std::max(spin, button.y));
-    const TextStyleSpec heading = text_style(TextStyle::Heading);
-    const RichText title{"Following", theme.fonts.get(TextStyle::Heading), heading.size,
-                         strong(theme), 0.0f};
+    const RichText title = styled(theme, TextStyle::Heading, "Following", strong(theme));
     row.next(rich_text_size(title));
     (void)rich_label(title);
     row.next(ImVec2(kInfoTipSide, kInfoTipSide));
     (void)info_tip(theme, kHeaderTip);
-    // 8 points of space: an empty item between two spacings.
-    row.next(ImVec2(kSpaceAfterHeader - spacing_x(), 0));
+    // Room before the refresh control on top of the spacing: an empty item between two spacings.
+    row.next(ImVec2(kSpaceBeforeRefresh - spacing_x(), 0));
     if (!in_flight.empty()) {
         row.next(ImVec2(spin, spin));
         (void)spinner(theme);

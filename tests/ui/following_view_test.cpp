@@ -263,6 +263,26 @@ TEST_F(FollowingPage, EveryControlsAction) {
     EXPECT_TRUE(find_tooltip("Show full stats", row, 0, 400));
 }
 
+TEST_F(FollowingPage, ALongTitleIsCutBeforeTheControlsOnTheRight) {
+    Followed f = item(Site::GitHub, Kind::Package, "o/r", {{"2024-03-02", {{"Stars", 1}}}});
+    f.title = std::string(200, 'w');
+    follow({f});
+    draw();
+    const std::string summary = "1 snapshot(s), since 2024-03-02 \xC2\xB7 last 2024-03-02";
+    const auto right = find(summary);
+    ASSERT_TRUE(right);
+    for (const auto& t : texts()) {
+        if (t.text.rfind("www", 0) != 0) continue;
+        EXPECT_EQ(t.text.substr(t.text.size() - 3), "\xE2\x80\xA6");
+        // The title, "Open page" and their spacing end before the summary starts.
+        ImFont* font = ui.theme.fonts.get(Family::Proportional, 15);
+        const float width = font->CalcTextSizeA(15, FLT_MAX, 0, t.text.c_str()).x;
+        EXPECT_LT(t.x + width + 8 + kIconButtonWidth, right->x);
+        return;
+    }
+    ADD_FAILURE() << "no title drawn\n" << test::joined_texts(texts());
+}
+
 TEST_F(FollowingPage, OneDayTwoDaysAnErrorAndNoData) {
     Followed one = item(Site::Npm, Kind::Package, "kestrel", {{"2024-03-02", {{"Versions", 41}}}});
     one.last_error = "Rate limited (429). Try again in a minute.";
