@@ -93,4 +93,9 @@ if(QV_BUILD_TESTS)
            COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/sidebar_test.sh ${CMAKE_BINARY_DIR}
                    $<TARGET_FILE:quorvane>)
   set_tests_properties(gui_smoke.sidebar PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+  # The Following page in the window against the faked services; needs root as well.
+  add_test(NAME gui_smoke.following
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/gui/following_test.sh ${CMAKE_BINARY_DIR}
+                   $<TARGET_FILE:quorvane>)
+  set_tests_properties(gui_smoke.following PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()

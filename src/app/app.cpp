@@ -52,6 +52,7 @@ std::unique_ptr<App> create_app(std::shared_ptr<AppEnv> env) {
 }
 
 void persist_store(App& app) {
+    ++app.store_revision;
     Status saved = app.env->save_store(app.store);
     if (!saved) app.set_status("Could not save followed list: " + saved.error(), true);
 }

@@ -161,6 +161,9 @@ class AppEnv {
     [[nodiscard]] virtual Status run_schtasks(const std::vector<std::string>& args) = 0;
 };
 
+// The Following page's store-derived values; owned here, built and read by the page only.
+class FollowingCache;
+
 // The production environment: real threads, files, keyring and network.
 // `repaint` and `repaint_after` come from the window shell.
 [[nodiscard]] std::shared_ptr<AppEnv> make_system_env(
@@ -181,6 +184,12 @@ struct App {
     std::size_t selected_tab = 0;
     std::string items_filter;
     Store store;
+    // Moves on with every save of the store, and so with every change of it (each change is
+    // saved at once, and a save may merge in what another process recorded): the pages' values
+    // worked out from the store are dropped when it moves. Code that changes `store` without
+    // persist_store moves it too.
+    std::uint64_t store_revision = 0;
+    std::shared_ptr<FollowingCache> following_cache;
     History search_history;
     Settings settings;
     std::string token;

@@ -8,37 +8,12 @@
 
 #include "platform/browser.h"
 #include "ui/chart.h"
+#include "ui/min_width.h"
 #include "ui/report_view_parts.h"
 
 namespace qv {
 
 namespace {
-
-// Widens the content region to at least `min` from the layout position for as long as it
-// lives, and makes the content at least that wide, so a narrow panel scrolls sideways.
-class MinWidth {
-  public:
-    explicit MinWidth(float min) : w_(ImGui::GetCurrentWindow()) {
-        left_ = w_->DC.CursorPos.x;
-        min_ = min;
-        saved_content_ = w_->ContentRegionRect.Max.x;
-        saved_work_ = w_->WorkRect.Max.x;
-        const float right = left_ + min;
-        w_->ContentRegionRect.Max.x = std::max(saved_content_, right);
-        w_->WorkRect.Max.x = std::max(saved_work_, right);
-    }
-    ~MinWidth() {
-        w_->ContentRegionRect.Max.x = saved_content_;
-        w_->WorkRect.Max.x = saved_work_;
-        w_->DC.CursorMaxPos.x = std::max(w_->DC.CursorMaxPos.x, left_ + min_);
-    }
-    MinWidth(const MinWidth&) = delete;
-    MinWidth& operator=(const MinWidth&) = delete;
-
-  private:
-    ImGuiWindow* w_;
-    float left_ = 0, min_ = 0, saved_content_ = 0, saved_work_ = 0;
-};
 
 float right_edge() {
     return ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;

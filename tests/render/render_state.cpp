@@ -56,11 +56,10 @@ Result<SearchRequest> parse_search(const Json& j) {
 }
 
 Result<View> parse_view(const std::string& name) {
-    static constexpr std::pair<std::string_view, View> kViews[] = {
-        {"Search", View::Search},
-        {"Following", View::Following},
-        {"History", View::History},
-        {"Token", View::Token}};
+    static constexpr std::pair<std::string_view, View> kViews[] = {{"Search", View::Search},
+                                                                   {"Following", View::Following},
+                                                                   {"History", View::History},
+                                                                   {"Token", View::Token}};
     for (const auto& [text, view] : kViews)
         if (name == text) return view;
     return Error{"window: unknown view " + name};
@@ -96,6 +95,14 @@ Result<RenderState::Window> parse_window(const Json& j) {
         return Error{std::string("window, token page: ") + e.what()};
     }
     // -- end of the token page --
+    // --- Following page ---
+    try {
+        window.in_flight = j.value("in_flight", std::set<std::string>{});
+        window.chart_metric = j.value("chart_metric", std::map<std::string, std::string>{});
+    } catch (const Json::exception& e) {
+        return Error{std::string("window: ") + e.what()};
+    }
+    // --- end of Following page ---
     if (const auto history = j.find("history"); history != j.end()) {
         auto parsed = parse_history(history->dump());
         if (!parsed) return Error{"window.history: " + parsed.error()};
@@ -137,6 +144,10 @@ Rendered render_window(RenderState state) {
     app.view = state.window->view;
     app.sidebar_open = state.window->sidebar_open;
     app.settings_open = state.window->settings_open;
+    // --- Following page ---
+    app.in_flight = std::move(state.window->in_flight);
+    app.chart_metric = std::move(state.window->chart_metric);
+    // --- end of Following page ---
     app.current_search = std::move(state.current_search);
     app.results = std::move(state.results);
     app.selected_tab = state.selected_tab;

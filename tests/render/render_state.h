@@ -26,14 +26,21 @@
 //        --- side panel and History page ---
 //        "today": "2027-01-01",              optional; the local date the History page is
 //                                            labelled against (else the machine's)
-//        "drag": {"from": [x, y], "to": [x, y]}}     optional; a press at "from" moved to "to"
+//        "drag": {"from": [x, y], "to": [x, y]},     optional; a press at "from" moved to "to"
 //                                            and still held when the picture is taken
+//        --- Following page ---
+//        "in_flight": ["Npm/Package/kestrel", ...],    keys whose refresh runs
+//        "chart_metric": {"GitHub/Package/o/r": "Stars", ...}   the metric each card charts
+//        --- end of Following page ---
+//        }}
 // REPORT is the form of report_json.h. In window mode no refresh or token check starts.
 
 #include <imgui.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +82,10 @@ struct RenderState {
             ImVec2 from, to;
         };
         std::optional<Drag> drag;
+        // --- Following page ---
+        std::set<std::string> in_flight;
+        std::map<std::string, std::string> chart_metric;
+        // --- end of Following page ---
     };
     std::optional<Window> window;
 };

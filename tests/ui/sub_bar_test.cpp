@@ -120,7 +120,11 @@ TEST(SubBar, ShowsOnTheSearchPageAndElsewhereOnlyWithAStatus) {
 
     h.app->view = View::Following;
     h.frame();
-    EXPECT_FALSE(band([&](Pixel p) { return !(p == h.pixel_of(h.ui.theme.palette().tone1)); }));
+    // The page's own content starts below the central panel's top margin, where a sub bar
+    // would have its content.
+    EXPECT_FALSE(any_in(h.image(), 2, static_cast<int>(kTitleBarHeight), 600,
+                        static_cast<int>(kTitleBarHeight + kCentralMarginY),
+                        [&](Pixel p) { return !(p == h.pixel_of(h.ui.theme.palette().tone1)); }));
 
     h.app->set_status("Could not save followed list: Is a directory (os error 21)", true);
     h.frame();
