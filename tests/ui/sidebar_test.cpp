@@ -143,6 +143,9 @@ TEST(SidePanel, EveryControlDoesItsPart) {
     EXPECT_EQ(p.app->view, View::Following);
     p.click(p.row("Settings"));
     EXPECT_TRUE(p.app->settings_open);
+    // The window opens where the toolkit puts new windows, over the menu: out of the way.
+    p.frame();
+    ImGui::SetWindowPos("Settings", ImVec2(700, 400));
     p.click(p.row("Settings"));
     EXPECT_FALSE(p.app->settings_open);
     // The token row shows the token page and asks for the rate limits.
