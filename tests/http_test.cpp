@@ -160,6 +160,37 @@ TEST_F(Http, BadJsonNamesTheUrl) {
     }
 }
 
+TEST_F(Http, NestingDeeperThanTheLimitIsBadJson) {
+    const auto nested = [](std::size_t depth, bool objects) {
+        std::string s;
+        for (std::size_t i = 0; i < depth; ++i) s += objects ? "{\"k\":" : "[";
+        s += "1";
+        for (std::size_t i = 0; i < depth; ++i) s += objects ? "}" : "]";
+        return s;
+    };
+    struct Case {
+        std::size_t depth;
+        bool objects;
+        bool accepted;
+    };
+    const Case cases[] = {{kMaxReplyDepth, false, true},
+                          {kMaxReplyDepth, true, true},
+                          {kMaxReplyDepth + 1, false, false},
+                          {kMaxReplyDepth + 1, true, false},
+                          {100'000, false, false}};
+    for (const Case& c : cases) {
+        fake.reply_json(kNpm, R"({"a":)" + nested(c.depth - 1, c.objects) + "}");
+        auto r = get_json(client(), kNpm);
+        if (c.accepted) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(json_text(*r.value(), "a"), nested(c.depth - 1, c.objects));
+        } else {
+            ASSERT_FALSE(r) << c.depth;
+            EXPECT_EQ(r.error().rfind("Bad JSON from " + kNpm + ": ", 0), 0u) << r.error();
+        }
+    }
+}
+
 TEST_F(Http, NetworkErrors) {
     // A port that refuses, and one that accepts and closes at once.
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

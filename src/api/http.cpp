@@ -131,9 +131,41 @@ std::string rate_limit_text(const Client& client, const HttpReply& reply) {
     return out;
 }
 
+// The library's own value builder, refusing to open a container deeper than kMaxReplyDepth:
+// the parser itself keeps its stack on the heap, but printing or comparing a value recurses.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+  public:
+    explicit DepthLimitedBuilder(Json& out) : json_sax_dom_parser(out, true) {}
+    bool start_object(std::size_t n) { return enter() && json_sax_dom_parser::start_object(n); }
+    bool start_array(std::size_t n) { return enter() && json_sax_dom_parser::start_array(n); }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+    [[nodiscard]] bool too_deep() const { return too_deep_; }
+
+  private:
+    bool enter() {
+        too_deep_ = ++depth_ > kMaxReplyDepth;
+        return !too_deep_;
+    }
+    std::size_t depth_ = 0;
+    bool too_deep_ = false;
+};
+
 Result<JsonPtr> parse_json(const std::string& url, const std::string& body) {
     try {
-        return std::make_shared<const Json>(Json::parse(body));
+        Json value;
+        DepthLimitedBuilder builder(value);
+        // Syntax errors throw, with the library's description, as Json::parse does.
+        if (!Json::sax_parse(body, &builder) || builder.too_deep())
+            return Error{"Bad JSON from " + url + ": nested deeper than " +
+                         std::to_string(kMaxReplyDepth) + " levels"};
+        return std::make_shared<const Json>(std::move(value));
     } catch (const std::exception& e) {
         return Error{"Bad JSON from " + url + ": " + e.what()};
     }

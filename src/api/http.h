@@ -26,6 +26,9 @@ using MonoClock = std::chrono::steady_clock;
 
 inline constexpr std::string_view kNotFound = "Not found (404)";
 inline constexpr std::string_view kRateLimited = "Rate limited (429). Try again in a minute.";
+// Deeper replies are refused as bad JSON before anything walks them: the JSON library prints
+// and compares values recursively, and no service nests anywhere near this.
+inline constexpr std::size_t kMaxReplyDepth = 512;
 inline constexpr std::string_view kUserAgent =
     "quorvane/0.1.9 (https://github.com/quorvane/quorvane)";
 
