@@ -228,6 +228,59 @@ TEST_F(Http, NetworkErrors) {
     EXPECT_EQ(untrusted.error().rfind("Network error: ", 0), 0u);
 }
 
+TEST_F(Http, KeptConnectionsKeepEveryRequestRule) {
+    const std::string pypi = "https://pypi.org/pypi";
+    fake.reply_json(kGh, "{}");
+    fake.reply_json(kNpm, "{}");
+    fake.reply_json(pypi, "{}");
+    const Client with_token = client("tok"), without = client();
+    ASSERT_TRUE(get_json(with_token, kGh));
+    ASSERT_TRUE(get_json(with_token, kNpm));
+    ASSERT_TRUE(get_json(without, kGh));
+    ASSERT_TRUE(with_token.agent.post(pypi, "<x/>", {"Content-Type: text/xml"}));
+    ASSERT_TRUE(get_json(without, pypi));
+    ASSERT_TRUE(get_json(with_token, kGh));
+    const auto reqs = fake.requests();
+    ASSERT_EQ(reqs.size(), 6u);
+    // One connection per host, whatever the client, token or method.
+    EXPECT_EQ(reqs[2].client_port, reqs[0].client_port);
+    EXPECT_EQ(reqs[5].client_port, reqs[0].client_port);
+    EXPECT_EQ(reqs[4].client_port, reqs[3].client_port);
+    EXPECT_NE(reqs[1].client_port, reqs[0].client_port);
+    // Nothing of one request carries over to the next on the same connection.
+    EXPECT_FALSE(reqs[2].has_header("Authorization"));
+    EXPECT_EQ(reqs[5].header("Authorization"), "Bearer tok");
+    EXPECT_EQ(reqs[4].method, "GET");
+    EXPECT_EQ(reqs[4].body, "");
+    EXPECT_EQ(reqs[4].header("Accept"), "application/json");
+    EXPECT_FALSE(reqs[4].has_header("Content-Type"));
+
+    // A kept connection to the host never stands in for verifying against another CA store.
+    ClientSeams system_store = fake.seams();
+    system_store.ca_file.clear();
+    auto untrusted = get_json(new_client(std::nullopt, system_store), kNpm);
+    ASSERT_FALSE(untrusted);
+    EXPECT_EQ(untrusted.error().rfind("Network error: ", 0), 0u) << untrusted.error();
+    EXPECT_EQ(fake.requests().size(), 6u);
+}
+
+TEST_F(Http, KeptHandlesAreSafeAcrossThreads) {
+    fake.reply_json(kGh, "{}");
+    fake.reply_json(kNpm, "{}");
+    const Client c = client("tok");
+    std::vector<std::thread> threads;
+    // As many threads as the fake's listen queue takes at once.
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 10; ++k) EXPECT_TRUE(get_json(c, k % 2 ? kGh : kNpm));
+        });
+    for (auto& t : threads) t.join();
+    const auto reqs = fake.requests();
+    ASSERT_EQ(reqs.size(), 40u);
+    for (const auto& r : reqs)
+        EXPECT_EQ(r.has_header("Authorization"), r.host == "api.github.com") << r.url();
+}
+
 TEST_F(Http, CacheServesUntil600Seconds) {
     fake.reply_json(kNpm, R"({"v":1})");
     const Client c = client();

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP layer every service client goes through: one configured agent per fetch,
 // fixed failure texts, retries for rate-limited requests and the process-wide reply cache.
+// Under the agents, connections and the CA store read for them are kept for the process.
 
 #include <chrono>
 #include <cstdint>
@@ -97,5 +98,8 @@ struct Client {
 
 // Test support: forget every cached reply.
 void reply_cache_clear_for_tests();
+// Test support: close the connections kept for later requests (a loopback server that stops
+// waits for its open connections to end).
+void kept_connections_close_for_tests();
 
 }  // namespace qv
