@@ -310,6 +310,33 @@ TEST_F(Http, CacheServesUntil600Seconds) {
     EXPECT_EQ((*get_json_cached(c, kNpm).value())["v"], 3);
 }
 
+TEST_F(Http, CacheDropsRepliesThatCanNoLongerBeServed) {
+    const std::string a = kNpm + "-a", b = kNpm + "-b", c = kNpm + "-c";
+    for (const auto& url : {a, b, c, kGh}) fake.reply_json(url, "{}");
+    const Client cl = client();
+    const auto fetch = [&](const std::string& url) { ASSERT_TRUE(get_json_cached(cl, url)); };
+
+    fetch(a);
+    fake.advance(599'900ms);
+    fetch(b);
+    fetch(a);  // still served
+    EXPECT_EQ(fake.count(a), 1u);
+    EXPECT_EQ(reply_cache_size_for_tests(), 2u);
+
+    fake.advance(100ms);  // a is 600 s old: never served again, so the next insert drops it
+    fetch(c);
+    EXPECT_EQ(reply_cache_size_for_tests(), 2u);
+    fetch(b);  // 0.1 s old
+    EXPECT_EQ(fake.count(b), 1u);
+    fetch(a);
+    EXPECT_EQ(fake.count(a), 2u);
+
+    // After a long idle time one insert leaves only itself.
+    fake.advance(std::chrono::hours(24 * 21));
+    fetch(kGh);
+    EXPECT_EQ(reply_cache_size_for_tests(), 1u);
+}
+
 TEST_F(Http, CacheIsSafeAcrossThreads) {
     fake.reply_json(kNpm, R"({"v":1})");
     const Client c = client();

@@ -149,10 +149,34 @@ struct CacheEntry {
     JsonPtr value;
 };
 
-// The one piece of process-wide mutable state: successful replies by exact URL.
+// A reply is served while its age, in whole seconds, is at most 599.
+constexpr auto kServedFor = std::chrono::seconds(600);
+
+// Successful replies by exact URL. An entry that has aged out is never served again, so
+// inserts sweep such entries away: the cache holds at most the replies of the last ten
+// minutes, however long the window stays open.
 struct ReplyCache {
     std::mutex mutex;
     std::unordered_map<std::string, CacheEntry> entries;
+    // When the first entry ages out, or earlier; no sweep is due before.
+    MonoClock::time_point next_sweep = MonoClock::time_point::max();
+
+    // Under the mutex.
+    void insert(const std::string& url, MonoClock::time_point at, JsonPtr value) {
+        if (at >= next_sweep) {
+            next_sweep = MonoClock::time_point::max();
+            for (auto it = entries.begin(); it != entries.end();) {
+                if (at - it->second.fetched_at >= kServedFor) {
+                    it = entries.erase(it);
+                } else {
+                    next_sweep = std::min(next_sweep, it->second.fetched_at + kServedFor);
+                    ++it;
+                }
+            }
+        }
+        entries.insert_or_assign(url, CacheEntry{at, std::move(value)});
+        next_sweep = std::min(next_sweep, at + kServedFor);
+    }
 };
 
 ReplyCache& reply_cache() {
@@ -380,14 +404,14 @@ Result<JsonPtr> get_json_cached(const Client& client, const std::string& url) {
         if (it != cache.entries.end()) {
             const auto age = std::chrono::duration_cast<std::chrono::seconds>(
                 client.agent.now() - it->second.fetched_at);
-            if (age.count() <= 599) return it->second.value;
+            if (age < kServedFor) return it->second.value;
         }
     }
     auto fetched = get_json(client, url);
     if (!fetched) return fetched;
     const auto at = client.agent.now();
     std::lock_guard lock(cache.mutex);
-    cache.entries.insert_or_assign(url, CacheEntry{at, fetched.value()});
+    cache.insert(url, at, fetched.value());
     return fetched;
 }
 
@@ -395,6 +419,13 @@ void reply_cache_clear_for_tests() {
     ReplyCache& cache = reply_cache();
     std::lock_guard lock(cache.mutex);
     cache.entries.clear();
+    cache.next_sweep = MonoClock::time_point::max();
+}
+
+std::size_t reply_cache_size_for_tests() {
+    ReplyCache& cache = reply_cache();
+    std::lock_guard lock(cache.mutex);
+    return cache.entries.size();
 }
 
 void kept_connections_close_for_tests() {

@@ -96,8 +96,9 @@ struct Client {
 // "%H:%M" in local time; empty when the instant lies outside the calendar's range.
 [[nodiscard]] std::optional<std::string> format_reset_time(int64_t unix_seconds);
 
-// Test support: forget every cached reply.
+// Test support: forget every cached reply; the number of replies held.
 void reply_cache_clear_for_tests();
+[[nodiscard]] std::size_t reply_cache_size_for_tests();
 // Test support: close the connections kept for later requests (a loopback server that stops
 // waits for its open connections to end).
 void kept_connections_close_for_tests();
