@@ -217,6 +217,32 @@ TEST_F(GitHub, UserPagesCapAndFailures) {
     EXPECT_TRUE(odd->sections.empty());
 }
 
+TEST_F(GitHub, UserCapHoldsAcrossPagesLongerThanAsked) {
+    fake.reply_json(kApi + "/users/big", R"({"login":"big"})");
+    const std::string pages = kApi + "/users/big/repos?per_page=100&type=owner&page=";
+    struct Case {
+        std::vector<int> page_sizes;
+        int counted;
+        bool note;
+    };
+    const Case cases[] = {
+        {{600, 50}, 500, true}, {{450, 100, 10}, 500, true}, {{150, 30}, 180, false}};
+    for (const Case& c : cases) {
+        reply_cache_clear_for_tests();
+        for (std::size_t p = 0, from = 0; p < c.page_sizes.size(); from += c.page_sizes[p++])
+            fake.reply_json(pages + std::to_string(p + 1),
+                            repos_page(static_cast<int>(from), c.page_sizes[p]));
+        auto r = fetch(Kind::User, "big");
+        ASSERT_TRUE(r) << r.error();
+        double stars = 0;
+        for (int i = 0; i < c.counted; ++i) stars += i % 7;
+        EXPECT_EQ(r->stats[3].number, stars) << c.page_sizes[0];
+        EXPECT_EQ(r->stats[4].number, c.counted);  // one fork of each repository
+        EXPECT_EQ(r->rows.size(), static_cast<std::size_t>(c.counted));
+        EXPECT_EQ(r->note.has_value(), c.note);
+    }
+}
+
 TEST_F(GitHub, EmptyQuerySendsNothing) {
     for (const char* q : {"", "   ", "\t\xC2\xA0"}) {
         auto r = fetch(Kind::Package, q);

@@ -160,6 +160,37 @@ TEST_F(Http, BadJsonNamesTheUrl) {
     }
 }
 
+TEST_F(Http, NestingDeeperThanTheLimitIsBadJson) {
+    const auto nested = [](std::size_t depth, bool objects) {
+        std::string s;
+        for (std::size_t i = 0; i < depth; ++i) s += objects ? "{\"k\":" : "[";
+        s += "1";
+        for (std::size_t i = 0; i < depth; ++i) s += objects ? "}" : "]";
+        return s;
+    };
+    struct Case {
+        std::size_t depth;
+        bool objects;
+        bool accepted;
+    };
+    const Case cases[] = {{kMaxReplyDepth, false, true},
+                          {kMaxReplyDepth, true, true},
+                          {kMaxReplyDepth + 1, false, false},
+                          {kMaxReplyDepth + 1, true, false},
+                          {100'000, false, false}};
+    for (const Case& c : cases) {
+        fake.reply_json(kNpm, R"({"a":)" + nested(c.depth - 1, c.objects) + "}");
+        auto r = get_json(client(), kNpm);
+        if (c.accepted) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(json_text(*r.value(), "a"), nested(c.depth - 1, c.objects));
+        } else {
+            ASSERT_FALSE(r) << c.depth;
+            EXPECT_EQ(r.error().rfind("Bad JSON from " + kNpm + ": ", 0), 0u) << r.error();
+        }
+    }
+}
+
 TEST_F(Http, NetworkErrors) {
     // A port that refuses, and one that accepts and closes at once.
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -197,6 +228,59 @@ TEST_F(Http, NetworkErrors) {
     EXPECT_EQ(untrusted.error().rfind("Network error: ", 0), 0u);
 }
 
+TEST_F(Http, KeptConnectionsKeepEveryRequestRule) {
+    const std::string pypi = "https://pypi.org/pypi";
+    fake.reply_json(kGh, "{}");
+    fake.reply_json(kNpm, "{}");
+    fake.reply_json(pypi, "{}");
+    const Client with_token = client("tok"), without = client();
+    ASSERT_TRUE(get_json(with_token, kGh));
+    ASSERT_TRUE(get_json(with_token, kNpm));
+    ASSERT_TRUE(get_json(without, kGh));
+    ASSERT_TRUE(with_token.agent.post(pypi, "<x/>", {"Content-Type: text/xml"}));
+    ASSERT_TRUE(get_json(without, pypi));
+    ASSERT_TRUE(get_json(with_token, kGh));
+    const auto reqs = fake.requests();
+    ASSERT_EQ(reqs.size(), 6u);
+    // One connection per host, whatever the client, token or method.
+    EXPECT_EQ(reqs[2].client_port, reqs[0].client_port);
+    EXPECT_EQ(reqs[5].client_port, reqs[0].client_port);
+    EXPECT_EQ(reqs[4].client_port, reqs[3].client_port);
+    EXPECT_NE(reqs[1].client_port, reqs[0].client_port);
+    // Nothing of one request carries over to the next on the same connection.
+    EXPECT_FALSE(reqs[2].has_header("Authorization"));
+    EXPECT_EQ(reqs[5].header("Authorization"), "Bearer tok");
+    EXPECT_EQ(reqs[4].method, "GET");
+    EXPECT_EQ(reqs[4].body, "");
+    EXPECT_EQ(reqs[4].header("Accept"), "application/json");
+    EXPECT_FALSE(reqs[4].has_header("Content-Type"));
+
+    // A kept connection to the host never stands in for verifying against another CA store.
+    ClientSeams system_store = fake.seams();
+    system_store.ca_file.clear();
+    auto untrusted = get_json(new_client(std::nullopt, system_store), kNpm);
+    ASSERT_FALSE(untrusted);
+    EXPECT_EQ(untrusted.error().rfind("Network error: ", 0), 0u) << untrusted.error();
+    EXPECT_EQ(fake.requests().size(), 6u);
+}
+
+TEST_F(Http, KeptHandlesAreSafeAcrossThreads) {
+    fake.reply_json(kGh, "{}");
+    fake.reply_json(kNpm, "{}");
+    const Client c = client("tok");
+    std::vector<std::thread> threads;
+    // As many threads as the fake's listen queue takes at once.
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 10; ++k) EXPECT_TRUE(get_json(c, k % 2 ? kGh : kNpm));
+        });
+    for (auto& t : threads) t.join();
+    const auto reqs = fake.requests();
+    ASSERT_EQ(reqs.size(), 40u);
+    for (const auto& r : reqs)
+        EXPECT_EQ(r.has_header("Authorization"), r.host == "api.github.com") << r.url();
+}
+
 TEST_F(Http, CacheServesUntil600Seconds) {
     fake.reply_json(kNpm, R"({"v":1})");
     const Client c = client();
@@ -224,6 +308,33 @@ TEST_F(Http, CacheServesUntil600Seconds) {
     EXPECT_EQ(failed.error(), "HTTP 500 from " + kNpm);
     fake.reply_json(kNpm, R"({"v":3})");
     EXPECT_EQ((*get_json_cached(c, kNpm).value())["v"], 3);
+}
+
+TEST_F(Http, CacheDropsRepliesThatCanNoLongerBeServed) {
+    const std::string a = kNpm + "-a", b = kNpm + "-b", c = kNpm + "-c";
+    for (const auto& url : {a, b, c, kGh}) fake.reply_json(url, "{}");
+    const Client cl = client();
+    const auto fetch = [&](const std::string& url) { ASSERT_TRUE(get_json_cached(cl, url)); };
+
+    fetch(a);
+    fake.advance(599'900ms);
+    fetch(b);
+    fetch(a);  // still served
+    EXPECT_EQ(fake.count(a), 1u);
+    EXPECT_EQ(reply_cache_size_for_tests(), 2u);
+
+    fake.advance(100ms);  // a is 600 s old: never served again, so the next insert drops it
+    fetch(c);
+    EXPECT_EQ(reply_cache_size_for_tests(), 2u);
+    fetch(b);  // 0.1 s old
+    EXPECT_EQ(fake.count(b), 1u);
+    fetch(a);
+    EXPECT_EQ(fake.count(a), 2u);
+
+    // After a long idle time one insert leaves only itself.
+    fake.advance(std::chrono::hours(24 * 21));
+    fetch(kGh);
+    EXPECT_EQ(reply_cache_size_for_tests(), 1u);
 }
 
 TEST_F(Http, CacheIsSafeAcrossThreads) {

@@ -45,6 +45,7 @@ Row repo_row(const Json& r, std::string name) {
 }
 
 const std::vector<std::string> kRepoColumns = {"Stars", "Forks", "Language", "Last push"};
+constexpr std::size_t kUserRepoCap = 500;
 
 }  // namespace
 
@@ -143,29 +144,33 @@ Result<Report> fetch_github_user(const Client& client, const std::string& q) {
     if (!got) return Error{got.error()};
     const Json& u = *got.value();
 
+    // Pages stay alive for the repositories that point into them. A page longer than asked
+    // is read whole for the paging, but only the first 500 repositories of all pages count.
     std::vector<JsonPtr> pages;
+    std::vector<const Json*> repos;
     std::size_t count = 0;
     for (int p = 1; p <= 5; ++p) {
         auto page = get_json_cached(
             client, user_url + "/repos?per_page=100&type=owner&page=" + std::to_string(p));
         if (!page) return Error{page.error()};
-        const std::size_t added = page.value()->is_array() ? page.value()->size() : 0;
-        if (added) pages.push_back(page.value());
+        const Json& list = *page.value();
+        const std::size_t added = list.is_array() ? list.size() : 0;
+        if (added) {
+            pages.push_back(page.value());
+            for (const Json& repo : list)
+                if (repos.size() < kUserRepoCap) repos.push_back(&repo);
+        }
         count += added;
         if (added < 100) break;
     }
-    count = std::min<std::size_t>(count, 500);  // a page longer than asked adds no more
 
     double stars = 0, forks = 0;
     std::vector<Row> rows;
-    std::size_t read = 0;
-    for (const JsonPtr& page : pages)
-        for (const Json& repo : *page) {
-            if (read++ == 500) break;
-            stars += json_number(repo, "stargazers_count");
-            forks += json_number(repo, "forks_count");
-            if (auto row = github_repo_row(repo)) rows.push_back(std::move(*row));
-        }
+    for (const Json* repo : repos) {
+        stars += json_number(*repo, "stargazers_count");
+        forks += json_number(*repo, "forks_count");
+        if (auto row = github_repo_row(*repo)) rows.push_back(std::move(*row));
+    }
     sort_rows_by_value(rows);
 
     Report out;
@@ -190,7 +195,7 @@ Result<Report> fetch_github_user(const Client& client, const std::string& q) {
         out.sections.push_back(std::move(*bars));
     out.columns = kRepoColumns;
     out.rows = std::move(rows);
-    if (count >= 500) out.note = "Only the first 500 repositories were counted.";
+    if (count >= kUserRepoCap) out.note = "Only the first 500 repositories were counted.";
     return out;
 }
 

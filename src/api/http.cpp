@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <ctime>
@@ -13,22 +14,97 @@
 namespace qv {
 namespace {
 
-// Move-only owner of one easy handle and its header list.
-class CurlHandle {
+// Easy handles kept between requests. A kept handle keeps its open connections and the CA
+// store it has read (libcurl caches the store with the handle, for a day), so a later request
+// to the same host skips the connect and the TLS handshake, and none reads the CA bundle
+// again. The one share handle gives every kept handle the TLS sessions and name look-ups of
+// the others. Connections themselves stay with their handle: libcurl does not support
+// sharing them between threads. A handle serves one request at a time, and each request sets
+// every option afresh, so no request inherits another's headers, body or token.
+class HandlePool {
   public:
-    CurlHandle() : h_(curl_easy_init()) {}
-    ~CurlHandle() {
+    static HandlePool& instance() {
+        // Never destroyed: a worker still running while the window closes may use it to the end.
+        static HandlePool* pool = new HandlePool;
+        return *pool;
+    }
+
+    // A kept handle, or a new one; nullptr when none can be made.
+    CURL* take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                CURL* h = idle_.back();
+                idle_.pop_back();
+                return h;
+            }
+        }
+        CURL* h = curl_easy_init();
+        if (h && share_) curl_easy_setopt(h, CURLOPT_SHARE, share_);
+        return h;
+    }
+
+    // Back to the defaults (its connections and caches stay), then kept unless enough are.
+    void give_back(CURL* h) noexcept {
+        curl_easy_reset(h);
+        {
+            std::lock_guard lock(mutex_);
+            if (idle_.size() < kKept) {
+                idle_.push_back(h);
+                return;
+            }
+        }
+        curl_easy_cleanup(h);
+    }
+
+    // Closes the kept handles and with them their connections.
+    void clear() noexcept {
+        std::vector<CURL*> idle;
+        {
+            std::lock_guard lock(mutex_);
+            idle.swap(idle_);
+        }
+        for (CURL* h : idle) curl_easy_cleanup(h);
+    }
+
+  private:
+    // As many as the window's workers run at once in the usual case; more are made as needed.
+    static constexpr std::size_t kKept = 8;
+
+    HandlePool() : share_(curl_share_init()) {
+        idle_.reserve(kKept);
+        if (!share_) return;  // handles then work alone
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &HandlePool::lock);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &HandlePool::unlock);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) noexcept {
+        static_cast<HandlePool*>(self)->locks_[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) noexcept {
+        static_cast<HandlePool*>(self)->locks_[static_cast<std::size_t>(data)].unlock();
+    }
+
+    std::mutex mutex_;
+    std::vector<CURL*> idle_;
+    CURLSH* share_;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+};
+
+// One request's use of a kept handle, with the lists its options point at.
+class HandleLease {
+  public:
+    HandleLease() : h_(HandlePool::instance().take()) {}
+    ~HandleLease() {
+        if (h_) HandlePool::instance().give_back(h_);  // first: the handle points at the lists
         if (list_) curl_slist_free_all(list_);
         if (connect_to_) curl_slist_free_all(connect_to_);
-        if (h_) curl_easy_cleanup(h_);
     }
-    CurlHandle(CurlHandle&& o) noexcept
-        : h_(std::exchange(o.h_, nullptr)),
-          list_(std::exchange(o.list_, nullptr)),
-          connect_to_(std::exchange(o.connect_to_, nullptr)) {}
-    CurlHandle& operator=(CurlHandle&&) = delete;
-    CurlHandle(const CurlHandle&) = delete;
-    CurlHandle& operator=(const CurlHandle&) = delete;
+    HandleLease(const HandleLease&) = delete;
+    HandleLease& operator=(const HandleLease&) = delete;
 
     [[nodiscard]] CURL* get() const { return h_; }
     void add_header(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
@@ -73,10 +149,34 @@ struct CacheEntry {
     JsonPtr value;
 };
 
-// The one piece of process-wide mutable state: successful replies by exact URL.
+// A reply is served while its age, in whole seconds, is at most 599.
+constexpr auto kServedFor = std::chrono::seconds(600);
+
+// Successful replies by exact URL. An entry that has aged out is never served again, so
+// inserts sweep such entries away: the cache holds at most the replies of the last ten
+// minutes, however long the window stays open.
 struct ReplyCache {
     std::mutex mutex;
     std::unordered_map<std::string, CacheEntry> entries;
+    // When the first entry ages out, or earlier; no sweep is due before.
+    MonoClock::time_point next_sweep = MonoClock::time_point::max();
+
+    // Under the mutex.
+    void insert(const std::string& url, MonoClock::time_point at, JsonPtr value) {
+        if (at >= next_sweep) {
+            next_sweep = MonoClock::time_point::max();
+            for (auto it = entries.begin(); it != entries.end();) {
+                if (at - it->second.fetched_at >= kServedFor) {
+                    it = entries.erase(it);
+                } else {
+                    next_sweep = std::min(next_sweep, it->second.fetched_at + kServedFor);
+                    ++it;
+                }
+            }
+        }
+        entries.insert_or_assign(url, CacheEntry{at, std::move(value)});
+        next_sweep = std::min(next_sweep, at + kServedFor);
+    }
 };
 
 ReplyCache& reply_cache() {
@@ -131,9 +231,41 @@ std::string rate_limit_text(const Client& client, const HttpReply& reply) {
     return out;
 }
 
+// The library's own value builder, refusing to open a container deeper than kMaxReplyDepth:
+// the parser itself keeps its stack on the heap, but printing or comparing a value recurses.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+  public:
+    explicit DepthLimitedBuilder(Json& out) : json_sax_dom_parser(out, true) {}
+    bool start_object(std::size_t n) { return enter() && json_sax_dom_parser::start_object(n); }
+    bool start_array(std::size_t n) { return enter() && json_sax_dom_parser::start_array(n); }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+    [[nodiscard]] bool too_deep() const { return too_deep_; }
+
+  private:
+    bool enter() {
+        too_deep_ = ++depth_ > kMaxReplyDepth;
+        return !too_deep_;
+    }
+    std::size_t depth_ = 0;
+    bool too_deep_ = false;
+};
+
 Result<JsonPtr> parse_json(const std::string& url, const std::string& body) {
     try {
-        return std::make_shared<const Json>(Json::parse(body));
+        Json value;
+        DepthLimitedBuilder builder(value);
+        // Syntax errors throw, with the library's description, as Json::parse does.
+        if (!Json::sax_parse(body, &builder) || builder.too_deep())
+            return Error{"Bad JSON from " + url + ": nested deeper than " +
+                         std::to_string(kMaxReplyDepth) + " levels"};
+        return std::make_shared<const Json>(std::move(value));
     } catch (const std::exception& e) {
         return Error{"Bad JSON from " + url + ": " + e.what()};
     }
@@ -171,11 +303,12 @@ Result<HttpReply> Agent::post(const std::string& url, const std::string& body,
 Result<HttpReply> Agent::perform(const std::string& url, const std::string* body,
                                  const std::vector<std::string>& headers) const {
     try {
-        CurlHandle h;
-        if (!h.get()) return Error{"could not create an HTTP handle"};
-        CURL* c = h.get();
+        // Before the lease, so that they outlive the handle's use of them.
         HttpReply reply;
         char errbuf[CURL_ERROR_SIZE] = {0};
+        HandleLease h;
+        if (!h.get()) return Error{"could not create an HTTP handle"};
+        CURL* c = h.get();
 
         curl_easy_setopt(c, CURLOPT_URL, url.c_str());
         curl_easy_setopt(c, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
@@ -188,10 +321,15 @@ Result<HttpReply> Agent::perform(const std::string& url, const std::string* body
         curl_easy_setopt(c, CURLOPT_PROXY, "");  // never a proxy from the environment
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+        // Room for a kept connection to each service host and a redirect target or two.
+        curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 8L);
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &write_body);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
         if (!seams_.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, seams_.ca_file.c_str());
+        // The bundle alone, not also the folder of hashed certificates that the system builds
+        // from the same roots: libcurl keeps a bundle it has read only when no folder is set.
+        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
         for (const auto& line : seams_.connect_to) h.add_connect_to(line);
         if (h.connect_to()) curl_easy_setopt(c, CURLOPT_CONNECT_TO, h.connect_to());
         for (const auto& line : headers) h.add_header(line);
@@ -266,14 +404,14 @@ Result<JsonPtr> get_json_cached(const Client& client, const std::string& url) {
         if (it != cache.entries.end()) {
             const auto age = std::chrono::duration_cast<std::chrono::seconds>(
                 client.agent.now() - it->second.fetched_at);
-            if (age.count() <= 599) return it->second.value;
+            if (age < kServedFor) return it->second.value;
         }
     }
     auto fetched = get_json(client, url);
     if (!fetched) return fetched;
     const auto at = client.agent.now();
     std::lock_guard lock(cache.mutex);
-    cache.entries.insert_or_assign(url, CacheEntry{at, fetched.value()});
+    cache.insert(url, at, fetched.value());
     return fetched;
 }
 
@@ -281,6 +419,17 @@ void reply_cache_clear_for_tests() {
     ReplyCache& cache = reply_cache();
     std::lock_guard lock(cache.mutex);
     cache.entries.clear();
+    cache.next_sweep = MonoClock::time_point::max();
+}
+
+std::size_t reply_cache_size_for_tests() {
+    ReplyCache& cache = reply_cache();
+    std::lock_guard lock(cache.mutex);
+    return cache.entries.size();
+}
+
+void kept_connections_close_for_tests() {
+    HandlePool::instance().clear();
 }
 
 const Json* json_member(const Json& value, std::string_view key) {

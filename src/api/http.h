@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP layer every service client goes through: one configured agent per fetch,
 // fixed failure texts, retries for rate-limited requests and the process-wide reply cache.
+// Under the agents, connections and the CA store read for them are kept for the process.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,9 @@ using MonoClock = std::chrono::steady_clock;
 
 inline constexpr std::string_view kNotFound = "Not found (404)";
 inline constexpr std::string_view kRateLimited = "Rate limited (429). Try again in a minute.";
+// Deeper replies are refused as bad JSON before anything walks them: the JSON library prints
+// and compares values recursively, and no service nests anywhere near this.
+inline constexpr std::size_t kMaxReplyDepth = 512;
 inline constexpr std::string_view kUserAgent =
     "quorvane/0.1.9 (https://github.com/quorvane/quorvane)";
 
@@ -92,7 +96,11 @@ struct Client {
 // "%H:%M" in local time; empty when the instant lies outside the calendar's range.
 [[nodiscard]] std::optional<std::string> format_reset_time(int64_t unix_seconds);
 
-// Test support: forget every cached reply.
+// Test support: forget every cached reply; the number of replies held.
 void reply_cache_clear_for_tests();
+[[nodiscard]] std::size_t reply_cache_size_for_tests();
+// Test support: close the connections kept for later requests (a loopback server that stops
+// waits for its open connections to end).
+void kept_connections_close_for_tests();
 
 }  // namespace qv

@@ -42,6 +42,7 @@ FakeServices::FakeServices(int port)
     if (!server_.is_valid()) throw std::runtime_error("fake services: bad certificate files");
     auto handle = [this](const httplib::Request& in, httplib::Response& out) {
         FakeRequest req{in.method, in.get_header_value("Host"), in.target, in.body, in.headers};
+        req.client_port = in.remote_port;
         const auto colon = req.host.find(':');
         if (colon != std::string::npos) req.host.resize(colon);
         FakeReply r = answer(req);
@@ -50,6 +51,11 @@ FakeServices::FakeServices(int port)
         out.set_content(r.body, r.content_type.c_str());
     };
     server_.set_tcp_nodelay(true);  // else small replies wait on delayed acknowledgements
+    // Clients keep connections open between requests, and each open one holds a thread of
+    // the server: an idle one is closed after a second, so that kept connections never make
+    // a new one wait long for a thread. As many requests on one as a real service allows.
+    server_.set_keep_alive_timeout(1);
+    server_.set_keep_alive_max_count(100);
     server_.Get(".*", handle);
     server_.Post(".*", handle);
     if (port > 0)
@@ -62,6 +68,8 @@ FakeServices::FakeServices(int port)
 }
 
 FakeServices::~FakeServices() {
+    // Else the server waits out its keep-alive time for each connection the clients kept.
+    kept_connections_close_for_tests();
     server_.stop();
     if (thread_.joinable()) thread_.join();
 }

@@ -24,6 +24,7 @@ struct FakeRequest {
     std::string target;  // path and query, as sent
     std::string body;
     httplib::Headers headers;
+    int client_port = -1;  // the client's end of the connection: the same on a kept one
 
     [[nodiscard]] std::string header(const std::string& name) const;
     [[nodiscard]] bool has_header(const std::string& name) const;
