@@ -300,6 +300,9 @@ void Shell::Impl::frame(const FrameFn& frame_fn) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     SDL_GL_SwapWindow(window);
+    // The renderer has the font texture since the first frame: the atlas's own pixels (alpha
+    // and the RGBA copy made for the upload) are not needed any more.
+    if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
 
     commands->finish_frame(cursor_of(ImGui::GetMouseCursor()));
     pointer.frame_done();
