@@ -121,7 +121,21 @@ std::string_view ellipsis_for(ImFont* font) {
 
 void hover_text(const Response& r, std::string_view text) {
     if (!r.hovered || text.empty() || ImGui::IsMouseDown(ImGuiMouseButton_Left)) return;
-    ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+    // Compact, unlike the floating windows, and lifted off the page: the hovered widgets'
+    // fill and strong border, which the style holds as the hovered button and separator.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kTooltipMargin, kTooltipMargin));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, style.PopupRounding);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, style.Colors[ImGuiCol_ButtonHovered]);
+    ImGui::PushStyleColor(ImGuiCol_Border, style.Colors[ImGuiCol_SeparatorHovered]);
+    // The last control to ask in a frame shows its text, as with ImGui's own tooltips.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kTooltipMaxWidth - 2.0f * kTooltipMargin);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(2);
 }
 
 Response icon_button(const Theme& theme, Icon icon, std::string_view hover) {

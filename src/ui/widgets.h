@@ -31,8 +31,10 @@ struct Response {
     bool drag_released = false;  // released in this frame after a drag
 };
 
-// Shows the text as the tooltip while the pointer rests on the control.
+// Shows the text as the tooltip while the pointer rests on the control: a compact box that
+// stands out from the page, a long text wrapped to keep the box at most kTooltipMaxWidth wide.
 void hover_text(const Response& r, std::string_view text);
+inline constexpr float kTooltipMargin = 6, kTooltipMaxWidth = 400;
 
 // 26 x 24, the icon in 15 x 15; a background only while hovered or focused.
 Response icon_button(const Theme& theme, Icon icon, std::string_view hover);

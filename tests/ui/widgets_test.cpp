@@ -363,6 +363,48 @@ bool tooltip_shown() {
     return w && w->Active;
 }
 
+// Hover texts are compact boxes that stand out from the page; long ones wrap at 400.
+TEST_F(Controls, TooltipsAreCompactWrappedAndStandOut) {
+    const std::string long_text =
+        "Package / repo: look up a package (react, requests, quelm) or a repo "
+        "(brumvale/brumvale) for download history and details.";
+    struct Case {
+        std::string text;
+        bool wraps;
+    };
+    const Case cases[] = {{"Menu", false}, {long_text, true}};
+    for (const Case& c : cases) {
+        const auto button = [&] { return icon_button(ui.theme, Icon::Menu, c.text); };
+        ui.pointer_away();
+        const Response r = run(button);
+        ui.pointer(r.min + ImVec2(10, 10));
+        for (int i = 0; i < 3; ++i) run(button);
+        ASSERT_TRUE(tooltip_shown()) << c.text;
+        const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        const float line = ImGui::GetTextLineHeight();
+        const float one_line =
+            ImGui::CalcTextSize(c.text.c_str(), c.text.c_str() + c.text.size()).x;
+        if (c.wraps) {
+            EXPECT_LE(tip->Size.x, kTooltipMaxWidth) << c.text;
+            EXPECT_GT(tip->Size.x, kTooltipMaxWidth - 60) << c.text;
+            EXPECT_GE(tip->Size.y, 2 * line + 2 * kTooltipMargin) << c.text;
+        } else {
+            EXPECT_FLOAT_EQ(tip->Size.x, std::ceil(one_line) + 2 * kTooltipMargin) << c.text;
+            EXPECT_FLOAT_EQ(tip->Size.y, line + 2 * kTooltipMargin) << c.text;
+        }
+        // The fill is the hovered widgets' fill, not the card or panel fill under it, and the
+        // border the strong one.
+        const test::Image img = ui.image();
+        const Palette p = ui.theme.palette();
+        const ImVec2 inside = tip->Pos + ImVec2(3, tip->Size.y / 2);
+        EXPECT_EQ(img.at(static_cast<int>(inside.x), static_cast<int>(inside.y)), px(p.tone6));
+        EXPECT_NE(p.tone6, p.tone4);
+        EXPECT_NE(p.tone6, p.tone1);
+        const ImVec2 edge = tip->Pos + ImVec2(0, tip->Size.y / 2);
+        EXPECT_EQ(img.at(static_cast<int>(edge.x), static_cast<int>(edge.y)), px(p.tone9));
+    }
+}
+
 TEST_F(Controls, InfoTipOpensAndClosesItsPopupOnClicks) {
     const auto tip = [&] { return info_tip(ui.theme, "A long explanation."); };
     ui.pointer_away();
