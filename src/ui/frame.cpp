@@ -53,10 +53,7 @@ std::optional<Action> side_panel_ui(App& app, const Theme& theme, Area area,
     std::optional<Action> action;
     region(
         "sidebar", area, ImGuiWindowFlags_NoSavedSettings,
-        [&] {
-            action = content ? content(app, theme) : sidebar_ui(app, theme);
-        },
-        ImVec2(8, 4));
+        [&] { action = content ? content(app, theme) : sidebar_ui(app, theme); }, ImVec2(8, 4));
     return action;
 }
 
@@ -100,10 +97,16 @@ void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& 
     switch (app.view) {
         case View::Search:
             if (app.selected_tab < app.results.size()) {
+                // Each report scrolls on its own: a tab opens where it was left, and the tabs
+                // of a new search open at the top.
+                ImGui::PushID(static_cast<int>(app.generation & 0x7FFFFFFF));
+                ImGui::PushID(static_cast<int>(app.selected_tab));
                 region("results", inner, scrolled, [&] {
                     page = report_view(theme, app.results[app.selected_tab], app.current_search,
                                        app.items_filter, app.store);
                 });
+                ImGui::PopID();
+                ImGui::PopID();
             } else {
                 region("welcome", inner, kPanelFlags, [&] { welcome_view(theme); });
             }
