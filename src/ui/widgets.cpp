@@ -443,6 +443,47 @@ void add_space(float px) {
     w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, w->DC.CursorPos.y);
 }
 
+FieldLook::FieldLook(const Theme& theme, Kind kind, const char* label) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImGuiStyle& style = g.Style;
+    const ImGuiID id = w->GetID(label);
+    // The rectangle ImGui is about to lay the widget out in, to tell its state beforehand.
+    const ImVec2 label_size = ImGui::CalcTextSize(label, nullptr, true);
+    const float height = label_size.y + 2.0f * style.FramePadding.y;
+    const float label_width = label_size.x > 0 ? style.ItemInnerSpacing.x + label_size.x : 0.0f;
+    const float width = kind == Kind::TextField ? ImGui::CalcItemWidth() : height + label_width;
+    const ImVec2 pos = w->DC.CursorPos;
+    const bool active = g.ActiveId == id;
+    const bool focused = active || (g.NavId == id && !g.NavDisableHighlight && g.NavWindow == w);
+    const bool hovered = g.HoveredWindow == w && (g.ActiveId == 0 || active) &&
+                         !(g.CurrentItemFlags & ImGuiItemFlags_Disabled) &&
+                         ImGui::IsMouseHoveringRect(pos, pos + ImVec2(width, height));
+    const Visuals v = theme.visuals();
+    WidgetVisuals look = v.of(widget_state(active, focused, false, hovered));
+    if (kind == Kind::TextField) {
+        // A field keeps the deepest background, lit only under the pointer while not edited.
+        look.fill = hovered && !focused ? v.hovered.fill : v.extreme_bg;
+        if (focused) {
+            look.border = v.selection.stroke;
+            look.border_width = v.selection_stroke_width;
+        }
+    }
+    const auto colour = [](ImGuiCol col, Rgba c) { ImGui::PushStyleColor(col, im_colour(c)); };
+    colour(ImGuiCol_Text, look.text);
+    colour(ImGuiCol_CheckMark, look.text);
+    colour(ImGuiCol_Border, look.border);
+    colour(ImGuiCol_FrameBg, look.fill);
+    colour(ImGuiCol_FrameBgHovered, look.fill);
+    colour(ImGuiCol_FrameBgActive, look.fill);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.border_width);
+}
+
+FieldLook::~FieldLook() {
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(6);
+}
+
 Card::Card(const Theme& theme) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     const Palette p = theme.palette();

@@ -88,6 +88,20 @@ void paint_rich_text(ImDrawList* dl, ImVec2 pos, const RichText& text);
 // Moves the layout down by the given amount, on top of the item spacing already there.
 void add_space(float px);
 
+// Gives ImGui's own text field or check box, drawn next with this label, the theme's colours
+// of its state for as long as it lives: text tone12 at rest and the state's text colour when
+// hovered, held or focused; the hovered fill and strong border under the pointer; a text field
+// being edited ringed in the selection colour, a held or focused check box in the pressed look.
+//     { FieldLook look(theme, FieldLook::Kind::TextField, "##query"); ImGui::InputText(...); }
+class FieldLook {
+  public:
+    enum class Kind { TextField, CheckBox };
+    FieldLook(const Theme& theme, Kind kind, const char* label);
+    ~FieldLook();
+    FieldLook(const FieldLook&) = delete;
+    FieldLook& operator=(const FieldLook&) = delete;
+};
+
 // The card look of the pages: inner margin 20, corner radius 14, fill tone4, a 1-point stroke
 // in tone8, spanning the available width. Content goes between construction and destruction:
 //     { Card card(theme); ImGui::Text("..."); }

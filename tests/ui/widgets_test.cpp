@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/drawn_text.h"
 #include "support/headless.h"
 #include "text.h"
 #include "ui/icon_shapes.h"
@@ -402,6 +403,70 @@ TEST_F(Controls, TooltipsAreCompactWrappedAndStandOut) {
         EXPECT_NE(p.tone6, p.tone1);
         const ImVec2 edge = tip->Pos + ImVec2(0, tip->Size.y / 2);
         EXPECT_EQ(img.at(static_cast<int>(edge.x), static_cast<int>(edge.y)), px(p.tone9));
+    }
+}
+
+// ImGui's own field and check box in the theme's colours of their state.
+TEST_F(Controls, FieldsAndCheckBoxesTakeTheColoursOfTheirState) {
+    char buffer[32] = "react";
+    bool on = true;
+    const auto draw = [&] {
+        ui.frame([&] {
+            ImGui::SetCursorScreenPos(ImVec2(10, 10));
+            ImGui::SetNextItemWidth(200);
+            {
+                const FieldLook look(ui.theme, FieldLook::Kind::TextField, "##field");
+                ImGui::InputText("##field", buffer, sizeof buffer);
+            }
+            ImGui::SetCursorScreenPos(ImVec2(10, 60));
+            {
+                const FieldLook look(ui.theme, FieldLook::Kind::CheckBox, "npm");
+                ImGui::Checkbox("npm", &on);
+            }
+        });
+    };
+    const Palette p = ui.theme.palette();
+    const Visuals v = ui.theme.visuals();
+    struct Look {
+        Rgba fill, border, text;
+    };
+    // The state of the frame: the pointer, then the look of the field and of the check box.
+    struct Case {
+        const char* state;
+        std::optional<ImVec2> pointer;
+        bool down;
+        Look field, box;
+    };
+    const Look field_rest{p.tone3, p.tone8, p.tone12}, box_rest{p.tone5, p.tone8, p.tone12};
+    const Case cases[] = {
+        {"at rest", std::nullopt, false, field_rest, box_rest},
+        {"field hovered", ImVec2(100, 25), false, {p.tone6, p.tone9, p.tone13}, box_rest},
+        {"box hovered", ImVec2(25, 75), false, field_rest, {p.tone6, p.tone9, p.tone13}},
+        {"box held", ImVec2(25, 75), true, field_rest, {p.tone7, p.tone9, p.tone13}},
+        {"box released", ImVec2(25, 75), false, field_rest, {p.tone6, p.tone9, p.tone13}},
+        {"field pressed", ImVec2(100, 25), true, {p.tone3, v.selection.stroke, p.tone13}, box_rest},
+        {"field edited", std::nullopt, false, {p.tone3, v.selection.stroke, p.tone13}, box_rest},
+    };
+    for (const Case& c : cases) {
+        if (c.pointer)
+            ui.pointer(*c.pointer, c.down);
+        else
+            ui.pointer_away();
+        draw();
+        draw();
+        const test::Image img = ui.image();
+        const auto texts = test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+        const auto colour_of = [&](const std::string& text) {
+            for (const auto& t : texts)
+                if (t.text == text) return t.colour;
+            return ImU32{0};
+        };
+        EXPECT_EQ(img.at(15, 25), px(c.field.fill)) << c.state;
+        EXPECT_EQ(img.at(10, 25), px(c.field.border)) << c.state;
+        EXPECT_EQ(colour_of("react"), im_colour(c.field.text)) << c.state;
+        EXPECT_EQ(img.at(13, 75), px(c.box.fill)) << c.state;
+        EXPECT_EQ(img.at(10, 75), px(c.box.border)) << c.state;
+        EXPECT_EQ(colour_of("npm"), im_colour(c.box.text)) << c.state;
     }
 }
 
