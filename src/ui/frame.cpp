@@ -14,6 +14,7 @@
 #include "ui/title_bar.h"
 #include "ui/token_view.h"
 #include "ui/welcome.h"
+#include "ui/widgets.h"
 
 namespace qv {
 
@@ -40,11 +41,14 @@ void region(const char* id, Area area, ImGuiWindowFlags flags, F&& content,
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, *margins);
         flags |= ImGuiWindowFlags_AlwaysUseWindowPadding;
     }
+    ScrollBars bars;
     const bool open =
         ImGui::BeginChild(id, at_least_one(ImVec2(area.width(), area.height())), false, flags);
+    bars.begun();
     // Only the region's own margins: popups and tooltips opened inside keep the theme's.
     if (margins) ImGui::PopStyleVar();
     if (open) content();
+    bars.finish();
     ImGui::EndChild();
 }
 

@@ -336,8 +336,10 @@ void style_setup(ImGuiStyle& style) {
         ImVec2(kStyle.button_padding_x,
                std::max(kStyle.button_padding_y, (kStyle.interact_min_height - body) / 2.0f));
     style.WindowPadding = ImVec2(kStyle.window_margin, kStyle.window_margin);
-    // ImGui insets the handle by 3 on each side of the bar.
-    style.ScrollbarSize = kStyle.scroll_bar_width + 6.0f;
+    // The room beside the content: the bar and its margins. ImGui's own bars would draw a
+    // handle inset by 3 on each side in it; ScrollBars draws the theme's instead.
+    style.ScrollbarSize =
+        kStyle.scroll_bar_inner_margin + kStyle.scroll_bar_width + kStyle.scroll_bar_outer_margin;
     style.GrabMinSize = kStyle.scroll_handle_min_length;
     style.ScrollbarRounding = 3;
 }

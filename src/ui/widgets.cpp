@@ -484,6 +484,81 @@ FieldLook::~FieldLook() {
     ImGui::PopStyleColor(6);
 }
 
+namespace {
+
+// Stands in ImGui's hover slot while a child's Begin runs its own scroll bars, which then
+// cannot be hovered, pressed or dragged.
+constexpr ImGuiID kHoverBlock = 0x5C801B4Eu;
+
+void hide_builtin_bar_colours() {
+    for (ImGuiCol col : {ImGuiCol_ScrollbarBg, ImGuiCol_ScrollbarGrab,
+                         ImGuiCol_ScrollbarGrabHovered, ImGuiCol_ScrollbarGrabActive})
+        ImGui::PushStyleColor(col, IM_COL32(0, 0, 0, 0));
+}
+
+}  // namespace
+
+ScrollBars::ScrollBars() {
+    ImGuiContext& g = *GImGui;
+    hovered_ = g.HoveredId;
+    allow_overlap_ = g.HoveredIdAllowOverlap;
+    g.HoveredId = kHoverBlock;
+    g.HoveredIdAllowOverlap = false;
+    hide_builtin_bar_colours();
+    pending_ = true;
+}
+
+void ScrollBars::begun() {
+    if (!pending_) return;
+    pending_ = false;
+    ImGui::PopStyleColor(4);
+    ImGuiContext& g = *GImGui;
+    if (g.HoveredId == kHoverBlock) {
+        g.HoveredId = hovered_;
+        g.HoveredIdAllowOverlap = allow_overlap_;
+    }
+}
+
+void ScrollBars::finish() {
+    begun();
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (!w->ScrollbarX && !w->ScrollbarY) return;
+    // ScrollbarEx insets the handle by 3 on every side of the frame it is given, so the frame
+    // reaches 3 past the theme's bar all round.
+    constexpr float kInset = 3;
+    const float bar = kStyle.scroll_bar_width, outer = kStyle.scroll_bar_outer_margin;
+    ImGui::PushClipRect(w->Rect().Min, w->Rect().Max, false);
+    for (ImGuiAxis axis : {ImGuiAxis_Y, ImGuiAxis_X}) {
+        if (!(axis == ImGuiAxis_Y ? w->ScrollbarY : w->ScrollbarX)) continue;
+        const ImRect room = ImGui::GetWindowScrollbarRect(w, axis);
+        ImRect frame = room;
+        if (axis == ImGuiAxis_Y) {
+            frame.Max.x = room.Max.x - outer + kInset;
+            frame.Min.x = frame.Max.x - bar - 2 * kInset;
+            frame.Min.y -= kInset;
+            frame.Max.y += kInset;
+        } else {
+            frame.Max.y = room.Max.y - outer + kInset;
+            frame.Min.y = frame.Max.y - bar - 2 * kInset;
+            frame.Min.x -= kInset;
+            frame.Max.x += kInset;
+        }
+        const ImGuiID id = w->GetID(axis == ImGuiAxis_Y ? "#theme_scroll_y" : "#theme_scroll_x");
+        ImGui::KeepAliveID(id);
+        const float avail = w->InnerRect.Max[axis] - w->InnerRect.Min[axis];
+        const float contents = w->ContentSize[axis] + w->WindowPadding[axis] * 2.0f;
+        // In whole points, as ImGui's own bars; a position the bar did not move stays as it is.
+        const auto before = static_cast<ImS64>(w->Scroll[axis]);
+        ImS64 scroll = before;
+        ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, IM_COL32(0, 0, 0, 0));
+        ImGui::ScrollbarEx(frame, id, axis, &scroll, static_cast<ImS64>(avail),
+                           static_cast<ImS64>(contents), ImDrawFlags_None);
+        ImGui::PopStyleColor();
+        if (scroll != before) w->Scroll[axis] = static_cast<float>(scroll);
+    }
+    ImGui::PopClipRect();
+}
+
 Card::Card(const Theme& theme) {
     ImGuiWindow* w = ImGui::GetCurrentWindow();
     const Palette p = theme.palette();

@@ -102,6 +102,29 @@ class FieldLook {
     FieldLook& operator=(const FieldLook&) = delete;
 };
 
+// The scroll bars of a scroll area (a child window) as the theme gives them: the bar 6 wide
+// beside the content, 4 from it and 0 from the area's edge, its handle the whole bar wide and
+// at least 12 long. ImGui's own bars keep their room (the style's ScrollbarSize) but neither
+// draw nor take the pointer.
+//     ScrollBars bars;            // before ImGui::BeginChild
+//     ImGui::BeginChild(...);
+//     bars.begun();               // right after it
+//     ...content...
+//     bars.finish();              // before ImGui::EndChild
+class ScrollBars {
+  public:
+    ScrollBars();
+    void begun();
+    void finish();
+    ScrollBars(const ScrollBars&) = delete;
+    ScrollBars& operator=(const ScrollBars&) = delete;
+
+  private:
+    ImGuiID hovered_ = 0;
+    bool allow_overlap_ = false;
+    bool pending_ = false;
+};
+
 // The card look of the pages: inner margin 20, corner radius 14, fill tone4, a 1-point stroke
 // in tone8, spanning the available width. Content goes between construction and destruction:
 //     { Card card(theme); ImGui::Text("..."); }

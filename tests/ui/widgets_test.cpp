@@ -470,6 +470,56 @@ TEST_F(Controls, FieldsAndCheckBoxesTakeTheColoursOfTheirState) {
     }
 }
 
+// A scroll area's bar: 6 wide at the area's edge, 4 from the content, and only it scrolls.
+TEST_F(Controls, ScrollBarsAreSixWideBesideTheContent) {
+    const ImVec2 min(10, 10), size(200, 150);
+    float content_right = 0;
+    ImGuiWindow* area = nullptr;
+    const auto draw = [&] {
+        ui.frame([&] {
+            ImGui::SetCursorScreenPos(min);
+            ScrollBars bars;
+            ImGui::BeginChild("area", size, false, ImGuiWindowFlags_NoSavedSettings);
+            bars.begun();
+            area = ImGui::GetCurrentWindow();
+            content_right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+            ImGui::Dummy(ImVec2(50, 600));
+            bars.finish();
+            ImGui::EndChild();
+        });
+    };
+    ui.pointer_away();
+    draw();
+    draw();
+    const float edge = min.x + size.x;
+    EXPECT_FLOAT_EQ(content_right, edge - 10);
+    const test::Image img = ui.image();
+    const test::Pixel handle = img.at(static_cast<int>(edge) - 3, static_cast<int>(min.y) + 4);
+    const test::Pixel ground = img.at(static_cast<int>(edge) - 8, static_cast<int>(min.y) + 4);
+    EXPECT_NE(handle, ground);
+    for (int x = static_cast<int>(edge) - 6; x < static_cast<int>(edge); ++x)
+        EXPECT_EQ(img.at(x, static_cast<int>(min.y) + 4), handle) << x;
+    EXPECT_EQ(img.at(static_cast<int>(edge) - 7, static_cast<int>(min.y) + 4), ground);
+
+    // A drag on the handle's outer column scrolls; one just left of the handle, where ImGui's
+    // own bar would take it, does not.
+    const auto drag_from = [&](float x) {
+        const ImVec2 at(x, min.y + 5);
+        ui.pointer(at);
+        draw();
+        ui.pointer(at, true);
+        draw();
+        ui.pointer(at + ImVec2(0, 40), true);
+        draw();
+        draw();
+        ui.pointer(at + ImVec2(0, 40), false);
+        draw();
+        return area->Scroll.y;
+    };
+    EXPECT_EQ(drag_from(edge - 6.5f), 0.0f);
+    EXPECT_GT(drag_from(edge - 0.5f), 0.0f);
+}
+
 TEST_F(Controls, InfoTipOpensAndClosesItsPopupOnClicks) {
     const auto tip = [&] { return info_tip(ui.theme, "A long explanation."); };
     ui.pointer_away();
