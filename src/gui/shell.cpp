@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -159,6 +160,7 @@ struct Shell::Impl final : Repaint {
     // Paints and shows the frame's damage; false when the back buffer cannot be shown in part.
     bool paint_kept(ImDrawData& data, int width, int height);
     void paint_whole(ImDrawData& data, int width, int height);
+    void keep_font_alpha_only();
 };
 
 Shell::Impl::~Impl() {
@@ -336,7 +338,10 @@ void Shell::Impl::frame(const FrameFn& frame_fn) {
         paint_whole(*ImGui::GetDrawData(), width, height);
     // The renderer has the font texture since the first frame: the atlas's own pixels (alpha
     // and the RGBA copy made for the upload) are not needed any more.
-    if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) io.Fonts->ClearTexData();
+    if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) {
+        keep_font_alpha_only();
+        io.Fonts->ClearTexData();
+    }
 
     commands->finish_frame(cursor_of(ImGui::GetMouseCursor()));
     pointer.frame_done();
@@ -346,6 +351,28 @@ void Shell::Impl::frame(const FrameFn& frame_fn) {
         SDL_ShowWindow(window);
         shown = true;
     }
+}
+
+// ImGui's renderer uploads the font atlas as RGBA, white with the glyphs' coverage as alpha.
+// Where the texture's channels can be swizzled, one channel holds the same picture in a
+// quarter of the renderer's memory.
+void Shell::Impl::keep_font_alpha_only() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (!atlas.TexPixelsAlpha8 || !SDL_GL_ExtensionSupported("GL_ARB_texture_swizzle")) return;
+    const auto texture = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(atlas.TexID));
+    if (texture == 0) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLint unpack = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.TexWidth, atlas.TexHeight, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, atlas.TexPixelsAlpha8);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
 }
 
 void Shell::Impl::paint_whole(ImDrawData& data, int width, int height) {
