@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the window under Xvfb and jwm: the time from start until the window shows (the
 # shell maps it right after drawing its first frame), the resident memory after start, and the
-# CPU use of the idle window over 10 seconds (target: under 1 % of one core). The program
+# CPU use of the idle window over 10 seconds, first as it starts and then with the query field
+# focused by a click, its caret blinking (target for both: under 1 % of one core). The program
 # starts on an empty data folder with no token and no keyring, as on a first start, so that
 # nothing is fetched.
 #
@@ -42,11 +43,22 @@ for ((run = 1; run <= runs; run++)); do
     before=$(cpu_ticks "$pid")
     sleep 10
     after=$(cpu_ticks "$pid")
+    # The query field sits in the title bar right of the mode buttons (the window opens
+    # 1100 wide, so the bar is not compact); the pointer then leaves the window.
+    wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Quorvane$' | head -n 1)
+    xdotool mousemove --window "$wid" 650 20 click 1
+    sleep 0.3
+    xdotool mousemove 1590 990
+    sleep 2
+    focused_before=$(cpu_ticks "$pid")
+    sleep 10
+    focused_after=$(cpu_ticks "$pid")
     kill "$pid"
     wait "$pid" || true
     awk -v run="$run" -v first="$((shown - start))" -v rss="$rss_kb" \
-        -v used="$((after - before))" -v hz="$ticks" 'BEGIN {
-            printf "run %d: first frame shown after %d ms, VmRSS %.1f MiB, idle CPU %.2f %% of one core (%d ticks in 10 s)\n",
-                run, first, rss / 1024, used / hz / 10 * 100, used
+        -v used="$((after - before))" -v focused="$((focused_after - focused_before))" \
+        -v hz="$ticks" 'BEGIN {
+            printf "run %d: first frame shown after %d ms, VmRSS %.1f MiB, idle CPU %.2f %% of one core (%d ticks in 10 s), with the query field focused %.2f %% (%d ticks)\n",
+                run, first, rss / 1024, used / hz / 10 * 100, used, focused / hz / 10 * 100, focused
         }'
 done

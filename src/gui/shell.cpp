@@ -7,15 +7,20 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
 
+#include "gui/damage.h"
 #include "gui/frame_schedule.h"
 #include "gui/icon.h"
 #include "gui/pointer_input.h"
+#include "gui/sub_buffer.h"
 #include "gui/window_commands.h"
 
 namespace qv {
@@ -23,6 +28,9 @@ namespace qv {
 namespace {
 
 using Clock = FrameSchedule::Clock;
+
+// What the window shows under the panels, which cover it all.
+constexpr float kClear[3] = {0.08f, 0.08f, 0.09f};
 
 Error sdl_error(const char* what) {
     return Error{std::string(what) + ": " + SDL_GetError()};
@@ -97,6 +105,18 @@ std::optional<std::chrono::milliseconds> caret_flip_in() {
     return std::chrono::milliseconds(static_cast<long>(std::ceil(seconds * 1000.0f)) + 10);
 }
 
+// Keeps ImGui's drawing inside the damaged rectangle.
+void clip_draw_data(ImDrawData& data, const DamageRect& r) {
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) {
+            cmd.ClipRect.x = std::max(cmd.ClipRect.x, r.x0);
+            cmd.ClipRect.y = std::max(cmd.ClipRect.y, r.y0);
+            cmd.ClipRect.z = std::min(cmd.ClipRect.z, r.x1);
+            cmd.ClipRect.w = std::min(cmd.ClipRect.w, r.y1);
+        }
+    }
+}
+
 }  // namespace
 
 struct Shell::Impl final : Repaint {
@@ -129,6 +149,18 @@ struct Shell::Impl final : Repaint {
     // the frame after it, as the buttons do: ImGui 1.86 keeps only each key's state, so a
     // press and release between two frames (Enter from a quick typist or a tool) is never seen.
     bool key_changed = false;
+    // Where the back buffer can be shown in part, frames never swap and it keeps the whole
+    // picture: each frame repaints and shows only what it changed.
+    std::optional<SubBufferCopy> sub_buffer;
+    DamageTracker damage;
+    int kept_width = 0, kept_height = 0;
+    // The window system lost or has not yet seen the window's picture: show it again even if
+    // the frame changes nothing.
+    bool must_show = true;
+    // Paints and shows the frame's damage; false when the back buffer cannot be shown in part.
+    bool paint_kept(ImDrawData& data, int width, int height);
+    void paint_whole(ImDrawData& data, int width, int height);
+    void keep_font_alpha_only();
 };
 
 Shell::Impl::~Impl() {
@@ -205,6 +237,7 @@ Status Shell::Impl::open(const ShellOptions& options) {
     if (!imgui_sdl) return Error{"cannot set up ImGui for the window"};
     imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
     if (!imgui_gl) return Error{"cannot set up ImGui's OpenGL renderer"};
+    sub_buffer = SubBufferCopy::find(window);
 
     commands = std::make_unique<SdlWindowCommands>(window, [this] { pointer.forget_clicks(); });
     return ok_status();
@@ -226,6 +259,12 @@ bool Shell::Impl::feed(std::deque<SDL_Event>& queue) {
         if (event.type == wake_event) continue;
         ImGui_ImplSDL2_ProcessEvent(&event);
         pointer.feed(event);
+        if (event.type == SDL_WINDOWEVENT && event.window.windowID == our_window &&
+            (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+             event.window.event == SDL_WINDOWEVENT_SHOWN ||
+             event.window.event == SDL_WINDOWEVENT_RESTORED ||
+             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            must_show = true;
         if (event.type == SDL_WINDOWEVENT && event.window.windowID == our_window &&
             (event.window.event == SDL_WINDOWEVENT_MOVED ||
              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
@@ -295,11 +334,14 @@ void Shell::Impl::frame(const FrameFn& frame_fn) {
     int width = 0;
     int height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    glViewport(0, 0, width, height);
-    glClearColor(0.08f, 0.08f, 0.09f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    SDL_GL_SwapWindow(window);
+    if (!paint_kept(*ImGui::GetDrawData(), width, height))
+        paint_whole(*ImGui::GetDrawData(), width, height);
+    // The renderer has the font texture since the first frame: the atlas's own pixels (alpha
+    // and the RGBA copy made for the upload) are not needed any more.
+    if (io.Fonts->TexPixelsAlpha8 || io.Fonts->TexPixelsRGBA32) {
+        keep_font_alpha_only();
+        io.Fonts->ClearTexData();
+    }
 
     commands->finish_frame(cursor_of(ImGui::GetMouseCursor()));
     pointer.frame_done();
@@ -309,6 +351,91 @@ void Shell::Impl::frame(const FrameFn& frame_fn) {
         SDL_ShowWindow(window);
         shown = true;
     }
+}
+
+// ImGui's renderer uploads the font atlas as RGBA, white with the glyphs' coverage as alpha.
+// Where the texture's channels can be swizzled, one channel holds the same picture in a
+// quarter of the renderer's memory.
+void Shell::Impl::keep_font_alpha_only() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    if (!atlas.TexPixelsAlpha8 || !SDL_GL_ExtensionSupported("GL_ARB_texture_swizzle")) return;
+    const auto texture = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(atlas.TexID));
+    if (texture == 0) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    GLint unpack = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.TexWidth, atlas.TexHeight, 0, GL_RED,
+                 GL_UNSIGNED_BYTE, atlas.TexPixelsAlpha8);
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+}
+
+void Shell::Impl::paint_whole(ImDrawData& data, int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    SDL_GL_SwapWindow(window);
+}
+
+bool Shell::Impl::paint_kept(ImDrawData& data, int width, int height) {
+    if (!sub_buffer) return false;
+    // A part is copied only while the back buffer, the window and our size all agree: a new
+    // size gives a new back buffer, undefined until a whole frame fills it, and a copy that
+    // reached past the buffer would be refused by the window system. A whole frame with a
+    // swap shows the new size; the frame after it repaints the whole picture to keep.
+    const auto agreed = [&] {
+        const auto actual = sub_buffer->window_size();
+        return actual && actual->first == width && actual->second == height;
+    };
+    if (width != kept_width || height != kept_height || !agreed()) {
+        kept_width = width;
+        kept_height = height;
+        damage.forget();
+        must_show = true;
+        return false;
+    }
+    const std::optional<DamageRect> dirty = damage.update(data);
+    if (!dirty && !must_show) return true;
+    int x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (dirty) {
+        // The damage in framebuffer pixels, rounded outwards; GL counts rows from the bottom.
+        const ImVec2 pos = data.DisplayPos, scale = data.FramebufferScale;
+        const auto pixel = [](float v, float origin, float s, int limit, bool up) {
+            const float p = (v - origin) * s;
+            return std::clamp(static_cast<int>(up ? std::ceil(p) : std::floor(p)), 0, limit);
+        };
+        x0 = pixel(dirty->x0, pos.x, scale.x, width, false);
+        y0 = pixel(dirty->y0, pos.y, scale.y, height, false);
+        x1 = pixel(dirty->x1, pos.x, scale.x, width, true);
+        y1 = pixel(dirty->y1, pos.y, scale.y, height, true);
+        glViewport(0, 0, width, height);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, height - y1, x1 - x0, y1 - y0);
+        glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        clip_draw_data(data, DamageRect{pos.x + static_cast<float>(x0) / scale.x,
+                                        pos.y + static_cast<float>(y0) / scale.y,
+                                        pos.x + static_cast<float>(x1) / scale.x,
+                                        pos.y + static_cast<float>(y1) / scale.y});
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+    if (!agreed()) {
+        // The window changed size while the frame painted: the whole kept picture goes out.
+        SDL_GL_SwapWindow(window);
+        kept_width = kept_height = 0;
+        return true;
+    }
+    if (must_show) x0 = 0, y0 = 0, x1 = width, y1 = height;
+    sub_buffer->copy(x0, height - y1, x1 - x0, y1 - y0);
+    must_show = false;
+    return true;
 }
 
 Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

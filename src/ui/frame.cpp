@@ -16,6 +16,7 @@
 #include "ui/title_bar.h"
 #include "ui/token_view.h"
 #include "ui/welcome.h"
+#include "ui/widgets.h"
 
 namespace qv {
 
@@ -42,11 +43,14 @@ void region(const char* id, Area area, ImGuiWindowFlags flags, F&& content,
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, *margins);
         flags |= ImGuiWindowFlags_AlwaysUseWindowPadding;
     }
+    ScrollBars bars;
     const bool open =
         ImGui::BeginChild(id, at_least_one(ImVec2(area.width(), area.height())), false, flags);
+    bars.begun();
     // Only the region's own margins: popups and tooltips opened inside keep the theme's.
     if (margins) ImGui::PopStyleVar();
     if (open) content();
+    bars.finish();
     ImGui::EndChild();
 }
 
@@ -116,10 +120,16 @@ void central_ui(App& app, const Theme& theme, Area area, std::optional<Action>& 
     switch (app.view) {
         case View::Search:
             if (app.selected_tab < app.results.size()) {
+                // Each report scrolls on its own: a tab opens where it was left, and the tabs
+                // of a new search open at the top.
+                ImGui::PushID(static_cast<int>(app.generation & 0x7FFFFFFF));
+                ImGui::PushID(static_cast<int>(app.selected_tab));
                 region("results", inner, scrolled, [&] {
                     page = report_view(theme, app.results[app.selected_tab], app.current_search,
                                        app.items_filter, app.store);
                 });
+                ImGui::PopID();
+                ImGui::PopID();
             } else {
                 region("welcome", inner, kPanelFlags, [&] { welcome_view(theme); });
             }

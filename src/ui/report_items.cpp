@@ -150,7 +150,10 @@ void items_header_ui(const Theme& theme, const Report& report, std::string& item
     (void)rich_label(label);
     row.next(ImVec2(kItemsFilterWidth, field_height));
     ImGui::SetNextItemWidth(kItemsFilterWidth);
-    ImGui::InputTextWithHint("##filter", "filter\xE2\x80\xA6", &items_filter);
+    {
+        const FieldLook look(theme, FieldLook::Kind::TextField, "##filter");
+        ImGui::InputTextWithHint("##filter", "filter\xE2\x80\xA6", &items_filter);
+    }
     row.next(ImVec2(kInfoTipSide, kInfoTipSide));
     (void)info_tip(theme,
                    "Click a name to see its stats, or the arrow next to it to open its page in "

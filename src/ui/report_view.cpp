@@ -74,16 +74,26 @@ void RowLayout::next(ImVec2 size) {
     if (any_) x_ += last_.x + spacing_;
     if (wrap_ && any_ && x_ + size.x > right_) {
         x_ = left_;
-        top_ += line_height_ + ImGui::GetStyle().ItemSpacing.y;
+        top_ += line_height_ + extra_ + ImGui::GetStyle().ItemSpacing.y;
+        extra_ = 0;
     }
     any_ = true;
     last_ = size;
     ImGui::SetCursorScreenPos(ImVec2(x_, top_ + std::floor((line_height_ - size.y) / 2.0f)));
 }
 
+float RowLayout::room() const {
+    const float x = any_ ? x_ + last_.x + spacing_ : x_;
+    return right_ - x;
+}
+
+void RowLayout::grow(float extra) {
+    extra_ = std::max(extra_, extra);
+}
+
 void RowLayout::end() {
     ImGui::SetCursorScreenPos(ImVec2(left_, top_));
-    ImGui::ItemSize(ImVec2(0, line_height_));
+    ImGui::ItemSize(ImVec2(0, line_height_ + extra_));
 }
 
 void loading_row_ui(const Theme& theme, Site site) {
@@ -118,17 +128,21 @@ void report_header_ui(const Theme& theme, Site site, const Report& report, const
     (void)site_badge(theme, site);
 
     const TextStyleSpec heading = text_style(TextStyle::Heading);
-    RichText title{report.title, theme.fonts.get(TextStyle::Heading), heading.size,
-                   theme.visuals().text(), 0.0f};
-    // A title wider than the whole row is cut to fit it.
-    const float row_width = right_edge() - ImGui::GetCursorScreenPos().x;
-    ImVec2 title_size = rich_text_size(title);
-    if (title_size.x > row_width) {
-        title.text = fit_with_ellipsis(title, row_width);
-        title_size = rich_text_size(title);
+    const RichText title{report.title, theme.fonts.get(TextStyle::Heading), heading.size,
+                         theme.visuals().text(), 0.0f};
+    const ImVec2 title_size = rich_text_size(title);
+    const float room = std::max(row.room(), 1.0f);
+    if (title_size.x <= room) {
+        row.next(title_size);
+        (void)rich_label(title);
+    } else {
+        // Too wide for the rest of the line: the title wraps there onto further lines, its
+        // first line where a one-line title would be, and the line grows by the others.
+        row.next(ImVec2(room, title_size.y));
+        const float top = ImGui::GetCursorScreenPos().y;
+        wrapped_label(title);
+        row.grow(ImGui::GetItemRectMax().y - top - title_size.y);
     }
-    row.next(title_size);
-    (void)rich_label(title);
 
     const TextStyleSpec button = text_style(TextStyle::Button);
     ImFont* button_font = font_or_current(theme.fonts.get(TextStyle::Button));

@@ -28,12 +28,17 @@ class RowLayout {
                        float spacing = ImGui::GetStyle().ItemSpacing.x);
     // Moves the layout position to where the next item of this size goes.
     void next(ImVec2 size);
+    // The width left on the current line after the last item and its spacing.
+    [[nodiscard]] float room() const;
+    // The current line reaches this much further down than its height (an item that wrapped
+    // onto further lines); the next line starts below that.
+    void grow(float extra);
     // Moves the layout position below the last line.
     void end();
     [[nodiscard]] float line_top() const { return top_; }
 
   private:
-    float left_, right_, x_, top_, line_height_, spacing_;
+    float left_, right_, x_, top_, line_height_, spacing_, extra_ = 0;
     bool wrap_, any_ = false;
     ImVec2 last_{0, 0};
 };

@@ -82,7 +82,10 @@ void site_chips_ui(const Theme& theme, Sources& sources, RowLayout& row) {
         row.advance();
         row.next(check_box_side());
         const std::string label(site_label(site));
-        ImGui::Checkbox(label.c_str(), &sources[static_cast<std::size_t>(site)]);
+        {
+            const FieldLook look(theme, FieldLook::Kind::CheckBox, label.c_str());
+            ImGui::Checkbox(label.c_str(), &sources[static_cast<std::size_t>(site)]);
+        }
         row.advance();
         row.space(6);
     }

@@ -22,9 +22,9 @@ namespace qv {
 
 namespace {
 
-// What the baked fonts cover: Latin, Greek, Cyrillic and the punctuation, arrows and symbols
-// that the pages use (dashes, ellipsis, middle dot) or that names may hold.
-constexpr ImWchar kGlyphRanges[] = {
+// What body text covers: Latin, Greek, Cyrillic and the punctuation, arrows and symbols that
+// the pages use (dashes, ellipsis, middle dot) or that names and typed text may hold.
+constexpr ImWchar kFullRanges[] = {
     0x0020, 0x024F,  // Basic Latin to Latin Extended-B
     0x0370, 0x03FF,  // Greek
     0x0400, 0x052F,  // Cyrillic
@@ -37,16 +37,62 @@ constexpr ImWchar kGlyphRanges[] = {
     0xFFFD, 0xFFFD,  // Replacement Character
     0,
 };
+// A tile's value (figures, dates, versions, licence names) and monospace text (tokens, code):
+// Latin script and its punctuation.
+constexpr ImWchar kLatinRanges[] = {
+    0x0020, 0x00FF,  // Basic Latin, Latin-1 Supplement
+    0x2000, 0x206F,  // General Punctuation (the dash of an empty value, the ellipsis)
+    0xFFFD, 0xFFFD,  // Replacement Character
+    0,
+};
+// Sizes that draw only the program's own words: the badge letters and the welcome title.
+constexpr ImWchar kAsciiRanges[] = {
+    0x0020, 0x007E,  // Basic Latin
+    0xFFFD, 0xFFFD,  // Replacement Character
+    0,
+};
+
+// One size a family is baked at, and the glyphs it needs there.
+struct BakedSize {
+    float size;
+    const ImWchar* ranges;
+};
 
 // Sizes each family is baked at: those of the text styles and of the widgets and pages.
-const std::vector<float>& baked_sizes(Family f) {
-    static const std::array<std::vector<float>, 4> kSizes = {{
-        {10.5f, 11.5f, 12.0f, 13.0f, 14.0f, 15.0f},  // proportional
-        {13.0f},                                     // monospace
-        {15.0f, 24.0f, 32.0f},                       // semibold
-        {26.0f},                                     // number
+const std::vector<BakedSize>& baked_sizes(Family f) {
+    static const std::array<std::vector<BakedSize>, 4> kSizes = {{
+        {{10.5f, kAsciiRanges},
+         {11.5f, kAsciiRanges},
+         {12.0f, kFullRanges},
+         {13.0f, kFullRanges},
+         {14.0f, kFullRanges},
+         {15.0f, kFullRanges}},                                               // proportional
+        {{13.0f, kLatinRanges}},                                              // monospace
+        {{15.0f, kFullRanges}, {24.0f, kFullRanges}, {32.0f, kAsciiRanges}},  // semibold
+        {{26.0f, kLatinRanges}},                                              // number
     }};
     return kSizes[static_cast<std::size_t>(f)];
+}
+
+// Every code point past a font's last glyph below U+FFFD draws the fallback glyph, which is
+// U+FFFD itself where the font has it; so the glyph index can end there instead of spanning
+// 64K entries for that one glyph.
+void shrink_glyph_index(ImFont& font) {
+    if (!font.FallbackGlyph) return;
+    int last = -1;
+    for (int c = 0; c < font.IndexLookup.Size && c < IM_UNICODE_CODEPOINT_INVALID; ++c)
+        if (font.IndexLookup[c] != static_cast<ImWchar>(-1)) last = c;
+    const int size = last + 1;
+    if (size >= font.IndexLookup.Size) return;
+    // Copies get exactly the capacity they need; resizing in place would keep it all.
+    ImVector<float> advances;
+    advances.reserve(size);
+    for (int c = 0; c < size; ++c) advances.push_back(font.IndexAdvanceX[c]);
+    ImVector<ImWchar> lookup;
+    lookup.reserve(size);
+    for (int c = 0; c < size; ++c) lookup.push_back(font.IndexLookup[c]);
+    font.IndexAdvanceX.swap(advances);
+    font.IndexLookup.swap(lookup);
 }
 
 std::optional<std::vector<unsigned char>> read_whole_file(const std::string& path) {
@@ -85,14 +131,15 @@ bool is_font(const std::vector<unsigned char>& bytes, int index) {
     return ok;
 }
 
-ImFont* add_family_font(ImFontAtlas& atlas, const FontSet& set, Family family, float size) {
+ImFont* add_family_font(ImFontAtlas& atlas, const FontSet& set, Family family, BakedSize baked) {
+    const float size = baked.size;
     ImFont* font = nullptr;
     bool first = true;
     for (const std::string& name : set.families[static_cast<std::size_t>(family)]) {
         ImFontConfig cfg;
         cfg.MergeMode = !first;
         cfg.SizePixels = size;
-        cfg.GlyphRanges = kGlyphRanges;
+        cfg.GlyphRanges = baked.ranges;
         std::snprintf(cfg.Name, sizeof cfg.Name, "%s, %.1fpx", name.c_str(),
                       static_cast<double>(size));
         ImFont* added = nullptr;
@@ -103,12 +150,11 @@ ImFont* add_family_font(ImFontAtlas& atlas, const FontSet& set, Family family, f
             if (it == set.data.end() || it->second.bytes.empty()) continue;
             const std::vector<unsigned char>& bytes = it->second.bytes;
             cfg.FontNo = it->second.index;
-            // The atlas owns and frees its copy.
-            void* copy = IM_ALLOC(bytes.size());
-            std::memcpy(copy, bytes.data(), bytes.size());
-            cfg.FontDataOwnedByAtlas = true;
-            added = atlas.AddFontFromMemoryTTF(copy, static_cast<int>(bytes.size()), size, &cfg,
-                                               kGlyphRanges);
+            // The atlas reads the set's own bytes while it builds; build_atlas forgets them.
+            cfg.FontDataOwnedByAtlas = false;
+            added = atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(bytes.data()),
+                                               static_cast<int>(bytes.size()), size, &cfg,
+                                               baked.ranges);
         }
         if (first) font = added;
         first = false;
@@ -123,12 +169,21 @@ bool build_atlas(ImGuiIO& io, Fonts& fonts, const FontSet& set) {
     atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
     for (std::size_t f = 0; f < 4; ++f) {
         fonts.families[f].clear();
-        for (float size : baked_sizes(static_cast<Family>(f))) {
-            ImFont* font = add_family_font(atlas, set, static_cast<Family>(f), size);
-            if (font) fonts.families[f].push_back({size, font});
+        for (const BakedSize& baked : baked_sizes(static_cast<Family>(f))) {
+            ImFont* font = add_family_font(atlas, set, static_cast<Family>(f), baked);
+            if (font) fonts.families[f].push_back({baked.size, font});
         }
     }
-    if (!atlas.Build()) return false;
+    const bool built = atlas.Build();
+    // The glyphs are in the atlas now; the font files' bytes go with the set. The configs
+    // stay, without their data, to tell which faces make up each font.
+    for (ImFontConfig& cfg : atlas.ConfigData) {
+        if (cfg.FontDataOwnedByAtlas) IM_FREE(cfg.FontData);
+        cfg.FontData = nullptr;
+        cfg.FontDataSize = 0;
+    }
+    if (!built) return false;
+    for (ImFont* font : atlas.Fonts) shrink_glyph_index(*font);
     io.FontDefault = fonts.get(TextStyle::Body);
     return true;
 }
@@ -281,8 +336,10 @@ void style_setup(ImGuiStyle& style) {
         ImVec2(kStyle.button_padding_x,
                std::max(kStyle.button_padding_y, (kStyle.interact_min_height - body) / 2.0f));
     style.WindowPadding = ImVec2(kStyle.window_margin, kStyle.window_margin);
-    // ImGui insets the handle by 3 on each side of the bar.
-    style.ScrollbarSize = kStyle.scroll_bar_width + 6.0f;
+    // The room beside the content: the bar and its margins. ImGui's own bars would draw a
+    // handle inset by 3 on each side in it; ScrollBars draws the theme's instead.
+    style.ScrollbarSize =
+        kStyle.scroll_bar_inner_margin + kStyle.scroll_bar_width + kStyle.scroll_bar_outer_margin;
     style.GrabMinSize = kStyle.scroll_handle_min_length;
     style.ScrollbarRounding = 3;
 }

@@ -73,9 +73,12 @@ void search_bar_ui(App& app, const Theme& theme, Area area, bool compact, bool& 
     row.next(ImGui::GetFrameHeight());
     ImGui::SetNextItemWidth(query_field_width(area.max.x - row.x()));
     // Enter ends the editing, so the field loses the focus in the frame Enter is pressed.
-    if (ImGui::InputTextWithHint("##query", query_hint(app.kind, compact), &app.query_text,
-                                 ImGuiInputTextFlags_EnterReturnsTrue))
-        submit = true;
+    {
+        const FieldLook look(theme, FieldLook::Kind::TextField, "##query");
+        if (ImGui::InputTextWithHint("##query", query_hint(app.kind, compact), &app.query_text,
+                                     ImGuiInputTextFlags_EnterReturnsTrue))
+            submit = true;
+    }
     row.advance();
 
     row.next(button_height);

@@ -121,7 +121,21 @@ std::string_view ellipsis_for(ImFont* font) {
 
 void hover_text(const Response& r, std::string_view text) {
     if (!r.hovered || text.empty() || ImGui::IsMouseDown(ImGuiMouseButton_Left)) return;
-    ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
+    // Compact, unlike the floating windows, and lifted off the page: the hovered widgets'
+    // fill and strong border, which the style holds as the hovered button and separator.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kTooltipMargin, kTooltipMargin));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, style.PopupRounding);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, style.Colors[ImGuiCol_ButtonHovered]);
+    ImGui::PushStyleColor(ImGuiCol_Border, style.Colors[ImGuiCol_SeparatorHovered]);
+    // The last control to ask in a frame shows its text, as with ImGui's own tooltips.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kTooltipMaxWidth - 2.0f * kTooltipMargin);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(2);
 }
 
 Response icon_button(const Theme& theme, Icon icon, std::string_view hover) {
@@ -427,6 +441,122 @@ void add_space(float px) {
     if (w->SkipItems || px <= 0) return;
     w->DC.CursorPos.y += px;
     w->DC.CursorMaxPos.y = std::max(w->DC.CursorMaxPos.y, w->DC.CursorPos.y);
+}
+
+FieldLook::FieldLook(const Theme& theme, Kind kind, const char* label) {
+    ImGuiContext& g = *GImGui;
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    const ImGuiStyle& style = g.Style;
+    const ImGuiID id = w->GetID(label);
+    // The rectangle ImGui is about to lay the widget out in, to tell its state beforehand.
+    const ImVec2 label_size = ImGui::CalcTextSize(label, nullptr, true);
+    const float height = label_size.y + 2.0f * style.FramePadding.y;
+    const float label_width = label_size.x > 0 ? style.ItemInnerSpacing.x + label_size.x : 0.0f;
+    const float width = kind == Kind::TextField ? ImGui::CalcItemWidth() : height + label_width;
+    const ImVec2 pos = w->DC.CursorPos;
+    const bool active = g.ActiveId == id;
+    const bool focused = active || (g.NavId == id && !g.NavDisableHighlight && g.NavWindow == w);
+    const bool hovered = g.HoveredWindow == w && (g.ActiveId == 0 || active) &&
+                         !(g.CurrentItemFlags & ImGuiItemFlags_Disabled) &&
+                         ImGui::IsMouseHoveringRect(pos, pos + ImVec2(width, height));
+    const Visuals v = theme.visuals();
+    WidgetVisuals look = v.of(widget_state(active, focused, false, hovered));
+    if (kind == Kind::TextField) {
+        // A field keeps the deepest background, lit only under the pointer while not edited.
+        look.fill = hovered && !focused ? v.hovered.fill : v.extreme_bg;
+        if (focused) {
+            look.border = v.selection.stroke;
+            look.border_width = v.selection_stroke_width;
+        }
+    }
+    const auto colour = [](ImGuiCol col, Rgba c) { ImGui::PushStyleColor(col, im_colour(c)); };
+    colour(ImGuiCol_Text, look.text);
+    colour(ImGuiCol_CheckMark, look.text);
+    colour(ImGuiCol_Border, look.border);
+    colour(ImGuiCol_FrameBg, look.fill);
+    colour(ImGuiCol_FrameBgHovered, look.fill);
+    colour(ImGuiCol_FrameBgActive, look.fill);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, look.border_width);
+}
+
+FieldLook::~FieldLook() {
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(6);
+}
+
+namespace {
+
+// Stands in ImGui's hover slot while a child's Begin runs its own scroll bars, which then
+// cannot be hovered, pressed or dragged.
+constexpr ImGuiID kHoverBlock = 0x5C801B4Eu;
+
+void hide_builtin_bar_colours() {
+    for (ImGuiCol col : {ImGuiCol_ScrollbarBg, ImGuiCol_ScrollbarGrab,
+                         ImGuiCol_ScrollbarGrabHovered, ImGuiCol_ScrollbarGrabActive})
+        ImGui::PushStyleColor(col, IM_COL32(0, 0, 0, 0));
+}
+
+}  // namespace
+
+ScrollBars::ScrollBars() {
+    ImGuiContext& g = *GImGui;
+    hovered_ = g.HoveredId;
+    allow_overlap_ = g.HoveredIdAllowOverlap;
+    g.HoveredId = kHoverBlock;
+    g.HoveredIdAllowOverlap = false;
+    hide_builtin_bar_colours();
+    pending_ = true;
+}
+
+void ScrollBars::begun() {
+    if (!pending_) return;
+    pending_ = false;
+    ImGui::PopStyleColor(4);
+    ImGuiContext& g = *GImGui;
+    if (g.HoveredId == kHoverBlock) {
+        g.HoveredId = hovered_;
+        g.HoveredIdAllowOverlap = allow_overlap_;
+    }
+}
+
+void ScrollBars::finish() {
+    begun();
+    ImGuiWindow* w = ImGui::GetCurrentWindow();
+    if (!w->ScrollbarX && !w->ScrollbarY) return;
+    // ScrollbarEx insets the handle by 3 on every side of the frame it is given, so the frame
+    // reaches 3 past the theme's bar all round.
+    constexpr float kInset = 3;
+    const float bar = kStyle.scroll_bar_width, outer = kStyle.scroll_bar_outer_margin;
+    ImGui::PushClipRect(w->Rect().Min, w->Rect().Max, false);
+    for (ImGuiAxis axis : {ImGuiAxis_Y, ImGuiAxis_X}) {
+        if (!(axis == ImGuiAxis_Y ? w->ScrollbarY : w->ScrollbarX)) continue;
+        const ImRect room = ImGui::GetWindowScrollbarRect(w, axis);
+        ImRect frame = room;
+        if (axis == ImGuiAxis_Y) {
+            frame.Max.x = room.Max.x - outer + kInset;
+            frame.Min.x = frame.Max.x - bar - 2 * kInset;
+            frame.Min.y -= kInset;
+            frame.Max.y += kInset;
+        } else {
+            frame.Max.y = room.Max.y - outer + kInset;
+            frame.Min.y = frame.Max.y - bar - 2 * kInset;
+            frame.Min.x -= kInset;
+            frame.Max.x += kInset;
+        }
+        const ImGuiID id = w->GetID(axis == ImGuiAxis_Y ? "#theme_scroll_y" : "#theme_scroll_x");
+        ImGui::KeepAliveID(id);
+        const float avail = w->InnerRect.Max[axis] - w->InnerRect.Min[axis];
+        const float contents = w->ContentSize[axis] + w->WindowPadding[axis] * 2.0f;
+        // In whole points, as ImGui's own bars; a position the bar did not move stays as it is.
+        const auto before = static_cast<ImS64>(w->Scroll[axis]);
+        ImS64 scroll = before;
+        ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, IM_COL32(0, 0, 0, 0));
+        ImGui::ScrollbarEx(frame, id, axis, &scroll, static_cast<ImS64>(avail),
+                           static_cast<ImS64>(contents), ImDrawFlags_None);
+        ImGui::PopStyleColor();
+        if (scroll != before) w->Scroll[axis] = static_cast<float>(scroll);
+    }
+    ImGui::PopClipRect();
 }
 
 Card::Card(const Theme& theme) {

@@ -31,8 +31,10 @@ struct Response {
     bool drag_released = false;  // released in this frame after a drag
 };
 
-// Shows the text as the tooltip while the pointer rests on the control.
+// Shows the text as the tooltip while the pointer rests on the control: a compact box that
+// stands out from the page, a long text wrapped to keep the box at most kTooltipMaxWidth wide.
 void hover_text(const Response& r, std::string_view text);
+inline constexpr float kTooltipMargin = 6, kTooltipMaxWidth = 400;
 
 // 26 x 24, the icon in 15 x 15; a background only while hovered or focused.
 Response icon_button(const Theme& theme, Icon icon, std::string_view hover);
@@ -85,6 +87,43 @@ void paint_rich_text(ImDrawList* dl, ImVec2 pos, const RichText& text);
 
 // Moves the layout down by the given amount, on top of the item spacing already there.
 void add_space(float px);
+
+// Gives ImGui's own text field or check box, drawn next with this label, the theme's colours
+// of its state for as long as it lives: text tone12 at rest and the state's text colour when
+// hovered, held or focused; the hovered fill and strong border under the pointer; a text field
+// being edited ringed in the selection colour, a held or focused check box in the pressed look.
+//     { FieldLook look(theme, FieldLook::Kind::TextField, "##query"); ImGui::InputText(...); }
+class FieldLook {
+  public:
+    enum class Kind { TextField, CheckBox };
+    FieldLook(const Theme& theme, Kind kind, const char* label);
+    ~FieldLook();
+    FieldLook(const FieldLook&) = delete;
+    FieldLook& operator=(const FieldLook&) = delete;
+};
+
+// The scroll bars of a scroll area (a child window) as the theme gives them: the bar 6 wide
+// beside the content, 4 from it and 0 from the area's edge, its handle the whole bar wide and
+// at least 12 long. ImGui's own bars keep their room (the style's ScrollbarSize) but neither
+// draw nor take the pointer.
+//     ScrollBars bars;            // before ImGui::BeginChild
+//     ImGui::BeginChild(...);
+//     bars.begun();               // right after it
+//     ...content...
+//     bars.finish();              // before ImGui::EndChild
+class ScrollBars {
+  public:
+    ScrollBars();
+    void begun();
+    void finish();
+    ScrollBars(const ScrollBars&) = delete;
+    ScrollBars& operator=(const ScrollBars&) = delete;
+
+  private:
+    ImGuiID hovered_ = 0;
+    bool allow_overlap_ = false;
+    bool pending_ = false;
+};
 
 // The card look of the pages: inner margin 20, corner radius 14, fill tone4, a 1-point stroke
 // in tone8, spanning the available width. Content goes between construction and destruction:

@@ -8,6 +8,7 @@
 #include "report_json.h"
 #include "ui/support/headless.h"
 #include "ui/support/window_harness.h"
+#include "ui/widgets.h"
 
 namespace qv::test {
 
@@ -245,11 +246,16 @@ std::optional<Action> draw_state(const Theme& theme, RenderState& state,
     if (state.selected_tab >= state.results.size()) return std::nullopt;
     ImGui::SetCursorScreenPos(ImVec2(origin.x + kPanelMarginX, origin.y + kPanelMarginY));
     std::optional<Action> action;
-    if (ImGui::BeginChild("central_scroll",
-                          ImVec2(size.x - 2 * kPanelMarginX, size.y - 2 * kPanelMarginY), false,
-                          ImGuiWindowFlags_HorizontalScrollbar))
+    // The window's scroll bars, as its scroll areas draw them.
+    ScrollBars bars;
+    const bool open = ImGui::BeginChild(
+        "central_scroll", ImVec2(size.x - 2 * kPanelMarginX, size.y - 2 * kPanelMarginY), false,
+        ImGuiWindowFlags_HorizontalScrollbar);
+    bars.begun();
+    if (open)
         action = report_view(theme, state.results[state.selected_tab], state.current_search,
                              state.items_filter, state.store, open_url);
+    bars.finish();
     ImGui::EndChild();
     return action;
 }

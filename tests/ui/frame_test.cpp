@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "support/window_harness.h"
@@ -120,6 +121,53 @@ TEST(Frame, TheSearchPageShowsTheSelectedReportOrElseTheWelcomePage) {
     start_search(*h.app, SearchRequest{"   ", {true, true, false, false}, Kind::Package}, true);
     EXPECT_EQ(h.app->results.size(), 2u);
     EXPECT_FALSE(welcome_shown(h));
+}
+
+// The report scroll area shown in the last frame.
+ImGuiWindow* shown_report_area() {
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && std::strstr(w->Name, "/results_")) return w;
+    return nullptr;
+}
+
+TEST(Frame, EachResultTabKeepsItsOwnScrollPosition) {
+    WindowHarness h;
+    h.env->fetch = [](Site, Kind, const std::string& q, const std::optional<std::string>&) {
+        Report r;
+        r.title = q;
+        for (int i = 0; i < 60; ++i)
+            r.stats.push_back(Stat{std::nullopt, "Stat " + std::to_string(i), "1"});
+        return Result<Report>(std::move(r));
+    };
+    const auto search = [&](const char* query) {
+        start_search(*h.app, SearchRequest{query, {true, true, false, false}, Kind::Package}, true);
+        h.env->run_all();
+        h.frame();
+        h.frame();
+    };
+    const auto scroll_of_tab = [&](std::size_t tab) {
+        h.app->selected_tab = tab;
+        h.frame();
+        h.frame();
+        ImGuiWindow* area = shown_report_area();
+        return area ? area->Scroll.y : -1.0f;
+    };
+    search("react");
+    ImGuiWindow* first = shown_report_area();
+    ASSERT_NE(first, nullptr);
+    ASSERT_GT(first->ScrollMax.y, 0.0f);
+    ImGui::SetScrollY(first, first->ScrollMax.y);
+    h.frame();
+    const float bottom = first->Scroll.y;
+    EXPECT_GT(bottom, 0.0f);
+    EXPECT_EQ(scroll_of_tab(1), 0.0f);  // the other report opens at its top
+    ImGui::SetScrollY(shown_report_area(), 40.0f);
+    h.frame();
+    EXPECT_EQ(scroll_of_tab(0), bottom);
+    EXPECT_EQ(scroll_of_tab(1), 40.0f);
+    // The tabs of a new search open at the top.
+    search("vue");
+    EXPECT_EQ(scroll_of_tab(0), 0.0f);
 }
 
 TEST(Frame, EachFrameAsksForARepaintWithinHalfAnHourAndSoonerWhileASpinnerTurns) {

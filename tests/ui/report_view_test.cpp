@@ -366,6 +366,34 @@ TEST_F(ReportPage, ChangeLinesOfARiseAndAFall) {
     EXPECT_EQ(up, (test::Pixel{0x22, 0xC5, 0x5E, 0xFF}));
 }
 
+TEST_F(ReportPage, ALongTitleWrapsOntoFurtherLinesBesideTheBadge) {
+    Report r = user_report();
+    r.title =
+        "Orla Brennan and the lantern makers of the northern harbour (@orla-and-the-lantern-"
+        "makers-of-the-north)";
+    draw(SiteSlot{SlotDone{r}, Site::GitHub});
+    std::vector<test::DrawnText> lines;
+    for (const auto& t : texts())
+        if (t.size == text_style(TextStyle::Heading).size) lines.push_back(t);
+    ASSERT_GE(lines.size(), 2u);
+    std::string joined;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.x, lines[0].x) << line.text;  // every line starts where the first does
+        joined += line.text;
+    }
+    // Nothing is cut: the lines hold the whole title, broken at blanks or inside the long name.
+    std::string title = r.title;
+    std::erase(title, ' ');
+    std::erase(joined, ' ');
+    EXPECT_EQ(joined, title);
+    EXPECT_GT(lines[0].x, ui.origin + kBadgeSide);
+    EXPECT_GT(lines[1].y, lines[0].y);
+    // The buttons and the page below start under the last line.
+    const auto open = find("Open page");
+    ASSERT_TRUE(open);
+    EXPECT_GT(open->y, lines.back().y + lines.back().size);
+}
+
 TEST_F(ReportPage, NarrowPanelsScrollAPageOfAtLeast560) {
     test::HeadlessUi narrow(ImVec2(300, 400));
     float content = 0;

@@ -264,6 +264,53 @@ TEST(Fonts, SemiboldFamilyMergesTheProportionalListBehindItsOwnFace) {
     ImGui::DestroyContext(ctx);
 }
 
+// After the atlas is built nothing of the font files stays, and each font's glyph index ends
+// at its last real glyph, while every code point it lacks (U+FFFD too) still draws U+FFFD.
+TEST(Fonts, BakedAtlasKeepsNoFileBytesAndSmallIndexes) {
+    const std::string regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
+    if (::access(regular.c_str(), R_OK) != 0 || ::access(mono.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no DejaVu fonts here";
+    ImGuiContext* ctx = ImGui::CreateContext();
+    Theme theme;
+    install_fonts(theme, kDefaultAccentRgb,
+                  {FontFile{regular, 0}, std::nullopt, std::nullopt, FontFile{mono, 0}});
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    for (const ImFontConfig& cfg : atlas.ConfigData) EXPECT_EQ(cfg.FontData, nullptr) << cfg.Name;
+    for (const ImFont* font : atlas.Fonts) {
+        EXPECT_LT(font->IndexLookup.Capacity, 0x3000) << font->GetDebugName();
+        EXPECT_LT(font->IndexAdvanceX.Capacity, 0x3000) << font->GetDebugName();
+    }
+    struct Case {
+        ImFont* font;
+        unsigned int code_point;
+        bool baked;
+    };
+    ImFont* body = theme.fonts.get(TextStyle::Body);
+    ImFont* number = theme.fonts.get(Family::Number, 26);
+    const Case cases[] = {
+        {body, 0x0416, true},    // Cyrillic: typed text and names in body text
+        {body, 0x25CF, true},    // a geometric shape, the last block baked
+        {number, '7', true},     // figures
+        {number, 0x2014, true},  // the dash of an empty value
+        {number, 0x00E9, true},  // a licence or version in Latin script
+        {number, 0x0141, false}, {number, 0x0416, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.font->FindGlyphNoFallback(static_cast<ImWchar>(c.code_point)) != nullptr,
+                  c.baked)
+            << std::hex << c.code_point;
+    for (ImFont* font : {body, number}) {
+        for (ImWchar missing : {ImWchar{0xFFFD}, ImWchar{0x4E2D}, ImWchar{0x3000}}) {
+            const ImFontGlyph* glyph = font->FindGlyph(missing);
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_EQ(glyph->Codepoint, 0xFFFDu) << std::hex << missing;
+        }
+        EXPECT_EQ(font->GetCharAdvance(0x4E2D), font->FindGlyph(0xFFFD)->AdvanceX);
+    }
+    ImGui::DestroyContext(ctx);
+}
+
 TEST(TextHelpers, CaptionNumberAndUpperCasing) {
     Theme theme;
     const RichText caption = caption_text(theme, "Downloads straße");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/drawn_text.h"
 #include "support/headless.h"
 #include "text.h"
 #include "ui/icon_shapes.h"
@@ -361,6 +362,162 @@ TEST_F(Controls, NavItemCutsLongTextBeforeTheRowEnd) {
 bool tooltip_shown() {
     ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
     return w && w->Active;
+}
+
+// Hover texts are compact boxes that stand out from the page; long ones wrap at 400.
+TEST_F(Controls, TooltipsAreCompactWrappedAndStandOut) {
+    const std::string long_text =
+        "Package / repo: look up a package (react, requests, quelm) or a repo "
+        "(brumvale/brumvale) for download history and details.";
+    struct Case {
+        std::string text;
+        bool wraps;
+    };
+    const Case cases[] = {{"Menu", false}, {long_text, true}};
+    for (const Case& c : cases) {
+        const auto button = [&] { return icon_button(ui.theme, Icon::Menu, c.text); };
+        ui.pointer_away();
+        const Response r = run(button);
+        ui.pointer(r.min + ImVec2(10, 10));
+        for (int i = 0; i < 3; ++i) run(button);
+        ASSERT_TRUE(tooltip_shown()) << c.text;
+        const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        const float line = ImGui::GetTextLineHeight();
+        const float one_line =
+            ImGui::CalcTextSize(c.text.c_str(), c.text.c_str() + c.text.size()).x;
+        if (c.wraps) {
+            EXPECT_LE(tip->Size.x, kTooltipMaxWidth) << c.text;
+            EXPECT_GT(tip->Size.x, kTooltipMaxWidth - 60) << c.text;
+            EXPECT_GE(tip->Size.y, 2 * line + 2 * kTooltipMargin) << c.text;
+        } else {
+            EXPECT_FLOAT_EQ(tip->Size.x, std::ceil(one_line) + 2 * kTooltipMargin) << c.text;
+            EXPECT_FLOAT_EQ(tip->Size.y, line + 2 * kTooltipMargin) << c.text;
+        }
+        // The fill is the hovered widgets' fill, not the card or panel fill under it, and the
+        // border the strong one.
+        const test::Image img = ui.image();
+        const Palette p = ui.theme.palette();
+        const ImVec2 inside = tip->Pos + ImVec2(3, tip->Size.y / 2);
+        EXPECT_EQ(img.at(static_cast<int>(inside.x), static_cast<int>(inside.y)), px(p.tone6));
+        EXPECT_NE(p.tone6, p.tone4);
+        EXPECT_NE(p.tone6, p.tone1);
+        const ImVec2 edge = tip->Pos + ImVec2(0, tip->Size.y / 2);
+        EXPECT_EQ(img.at(static_cast<int>(edge.x), static_cast<int>(edge.y)), px(p.tone9));
+    }
+}
+
+// ImGui's own field and check box in the theme's colours of their state.
+TEST_F(Controls, FieldsAndCheckBoxesTakeTheColoursOfTheirState) {
+    char buffer[32] = "react";
+    bool on = true;
+    const auto draw = [&] {
+        ui.frame([&] {
+            ImGui::SetCursorScreenPos(ImVec2(10, 10));
+            ImGui::SetNextItemWidth(200);
+            {
+                const FieldLook look(ui.theme, FieldLook::Kind::TextField, "##field");
+                ImGui::InputText("##field", buffer, sizeof buffer);
+            }
+            ImGui::SetCursorScreenPos(ImVec2(10, 60));
+            {
+                const FieldLook look(ui.theme, FieldLook::Kind::CheckBox, "npm");
+                ImGui::Checkbox("npm", &on);
+            }
+        });
+    };
+    const Palette p = ui.theme.palette();
+    const Visuals v = ui.theme.visuals();
+    struct Look {
+        Rgba fill, border, text;
+    };
+    // The state of the frame: the pointer, then the look of the field and of the check box.
+    struct Case {
+        const char* state;
+        std::optional<ImVec2> pointer;
+        bool down;
+        Look field, box;
+    };
+    const Look field_rest{p.tone3, p.tone8, p.tone12}, box_rest{p.tone5, p.tone8, p.tone12};
+    const Case cases[] = {
+        {"at rest", std::nullopt, false, field_rest, box_rest},
+        {"field hovered", ImVec2(100, 25), false, {p.tone6, p.tone9, p.tone13}, box_rest},
+        {"box hovered", ImVec2(25, 75), false, field_rest, {p.tone6, p.tone9, p.tone13}},
+        {"box held", ImVec2(25, 75), true, field_rest, {p.tone7, p.tone9, p.tone13}},
+        {"box released", ImVec2(25, 75), false, field_rest, {p.tone6, p.tone9, p.tone13}},
+        {"field pressed", ImVec2(100, 25), true, {p.tone3, v.selection.stroke, p.tone13}, box_rest},
+        {"field edited", std::nullopt, false, {p.tone3, v.selection.stroke, p.tone13}, box_rest},
+    };
+    for (const Case& c : cases) {
+        if (c.pointer)
+            ui.pointer(*c.pointer, c.down);
+        else
+            ui.pointer_away();
+        draw();
+        draw();
+        const test::Image img = ui.image();
+        const auto texts = test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+        const auto colour_of = [&](const std::string& text) {
+            for (const auto& t : texts)
+                if (t.text == text) return t.colour;
+            return ImU32{0};
+        };
+        EXPECT_EQ(img.at(15, 25), px(c.field.fill)) << c.state;
+        EXPECT_EQ(img.at(10, 25), px(c.field.border)) << c.state;
+        EXPECT_EQ(colour_of("react"), im_colour(c.field.text)) << c.state;
+        EXPECT_EQ(img.at(13, 75), px(c.box.fill)) << c.state;
+        EXPECT_EQ(img.at(10, 75), px(c.box.border)) << c.state;
+        EXPECT_EQ(colour_of("npm"), im_colour(c.box.text)) << c.state;
+    }
+}
+
+// A scroll area's bar: 6 wide at the area's edge, 4 from the content, and only it scrolls.
+TEST_F(Controls, ScrollBarsAreSixWideBesideTheContent) {
+    const ImVec2 min(10, 10), size(200, 150);
+    float content_right = 0;
+    ImGuiWindow* area = nullptr;
+    const auto draw = [&] {
+        ui.frame([&] {
+            ImGui::SetCursorScreenPos(min);
+            ScrollBars bars;
+            ImGui::BeginChild("area", size, false, ImGuiWindowFlags_NoSavedSettings);
+            bars.begun();
+            area = ImGui::GetCurrentWindow();
+            content_right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+            ImGui::Dummy(ImVec2(50, 600));
+            bars.finish();
+            ImGui::EndChild();
+        });
+    };
+    ui.pointer_away();
+    draw();
+    draw();
+    const float edge = min.x + size.x;
+    EXPECT_FLOAT_EQ(content_right, edge - 10);
+    const test::Image img = ui.image();
+    const test::Pixel handle = img.at(static_cast<int>(edge) - 3, static_cast<int>(min.y) + 4);
+    const test::Pixel ground = img.at(static_cast<int>(edge) - 8, static_cast<int>(min.y) + 4);
+    EXPECT_NE(handle, ground);
+    for (int x = static_cast<int>(edge) - 6; x < static_cast<int>(edge); ++x)
+        EXPECT_EQ(img.at(x, static_cast<int>(min.y) + 4), handle) << x;
+    EXPECT_EQ(img.at(static_cast<int>(edge) - 7, static_cast<int>(min.y) + 4), ground);
+
+    // A drag on the handle's outer column scrolls; one just left of the handle, where ImGui's
+    // own bar would take it, does not.
+    const auto drag_from = [&](float x) {
+        const ImVec2 at(x, min.y + 5);
+        ui.pointer(at);
+        draw();
+        ui.pointer(at, true);
+        draw();
+        ui.pointer(at + ImVec2(0, 40), true);
+        draw();
+        draw();
+        ui.pointer(at + ImVec2(0, 40), false);
+        draw();
+        return area->Scroll.y;
+    };
+    EXPECT_EQ(drag_from(edge - 6.5f), 0.0f);
+    EXPECT_GT(drag_from(edge - 0.5f), 0.0f);
 }
 
 TEST_F(Controls, InfoTipOpensAndClosesItsPopupOnClicks) {
