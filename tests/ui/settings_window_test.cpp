@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -192,11 +193,16 @@ TEST_F(SettingsWindow, SnapshotTipEndsWithTheDataFile) {
     const float width = font->CalcTextSizeA(14, FLT_MAX, 0, "Daily snapshots").x;
     const std::string tip =
         tooltip_at(ImVec2(header->x + width + ImGui::GetStyle().ItemSpacing.x + 10, header->y + 7));
-    // After the text and a blank line (which draws nothing), the path on a line of its own.
-    const std::string tail = "\nData file: " + data_path().string();
-    ASSERT_GE(tip.size(), tail.size()) << tip;
-    EXPECT_EQ(tip.substr(tip.size() - tail.size()), tail);
-    EXPECT_EQ(tip.rfind("While Quorvane is open it records today's numbers", 0), 0u) << tip;
+    // After the text and a blank line (which draws nothing), the path on a line of its own;
+    // long lines wrap, so the breaks inside the path and the sentences are the tooltip's own.
+    const std::size_t at = tip.rfind("\nData file: ");
+    ASSERT_NE(at, std::string::npos) << tip;
+    std::string tail = tip.substr(at + 1);
+    std::erase(tail, '\n');
+    EXPECT_EQ(tail, "Data file: " + data_path().string());
+    std::string text = tip.substr(0, at);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_EQ(text.rfind("While Quorvane is open it records today's numbers", 0), 0u) << tip;
 }
 
 TEST(ProgramPath, NamesTheRunningProgram) {
