@@ -37,8 +37,7 @@ constexpr ImWchar kFullRanges[] = {
     0xFFFD, 0xFFFD,  // Replacement Character
     0,
 };
-// A tile's value (figures, dates, versions, licence names) and monospace text (tokens, code):
-// Latin script and its punctuation.
+// Monospace text (the times of past searches): Latin script and its punctuation.
 constexpr ImWchar kLatinRanges[] = {
     0x0020, 0x00FF,  // Basic Latin, Latin-1 Supplement
     0x2000, 0x206F,  // General Punctuation (the dash of an empty value, the ellipsis)
@@ -69,7 +68,9 @@ const std::vector<BakedSize>& baked_sizes(Family f) {
          {15.0f, kFullRanges}},                                               // proportional
         {{13.0f, kLatinRanges}},                                              // monospace
         {{15.0f, kFullRanges}, {24.0f, kFullRanges}, {32.0f, kAsciiRanges}},  // semibold
-        {{26.0f, kLatinRanges}},                                              // number
+        // A tile's value may be a name the service gives (an author, a top package), so it
+        // covers what body text covers.
+        {{26.0f, kFullRanges}},  // number
     }};
     return kSizes[static_cast<std::size_t>(f)];
 }

@@ -294,7 +294,10 @@ TEST(Fonts, BakedAtlasKeepsNoFileBytesAndSmallIndexes) {
         {number, '7', true},     // figures
         {number, 0x2014, true},  // the dash of an empty value
         {number, 0x00E9, true},  // a licence or version in Latin script
-        {number, 0x0141, false}, {number, 0x0416, false},
+        // an author or package name the service gives, in any script body text covers
+        {number, 0x0141, true},
+        {number, 0x0416, true},
+        {number, 0x4E2D, false},  // beyond what body text covers
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.font->FindGlyphNoFallback(static_cast<ImWchar>(c.code_point)) != nullptr,
