@@ -116,7 +116,7 @@ void following_header_ui(const Theme& theme, const std::vector<Followed>& follow
                          const std::set<std::string>& in_flight, std::optional<Action>& action) {
     const float spin = kStyle.interact_min_height;
     const ImVec2 button = text_button_size(theme, "Refresh now");
-    RowLayout row(std::max(spin, button.y));
+    FlowRow row(std::max(spin, button.y));
     const RichText title = styled(theme, TextStyle::Heading, "Following", strong(theme));
     row.next(rich_text_size(title));
     (void)rich_label(title);
@@ -142,7 +142,7 @@ void following_header_ui(const Theme& theme, const std::vector<Followed>& follow
 
 void follow_me_ui(App& app, const Theme& theme, std::optional<Action>& action) {
     {
-        RowLayout row(kInfoTipSide);
+        FlowRow row(kInfoTipSide);
         const RichText label = styled(theme, TextStyle::Body, "Your username", strong(theme));
         row.next(rich_text_size(label));
         (void)rich_label(label);
@@ -152,7 +152,7 @@ void follow_me_ui(App& app, const Theme& theme, std::optional<Action>& action) {
     }
     const ImVec2 button = text_button_size(theme, "Follow me on all sites");
     const float field = ImGui::GetFrameHeight();
-    RowLayout row(std::max(field, button.y));
+    FlowRow row(std::max(field, button.y));
     row.next(ImVec2(kNameFieldWidth, field));
     ImGui::SetNextItemWidth(kNameFieldWidth);
     (void)ImGui::InputTextWithHint("##my_username",
@@ -214,7 +214,7 @@ void card_title_row_ui(const Theme& theme, const Followed& item, std::optional<A
     const float actions = card_actions_ui(theme, action, card, running, item, start.y, line, right);
     ImGui::SetCursorScreenPos(start);
 
-    RowLayout row(line);
+    FlowRow row(line);
     row.next(ImVec2(kBadgeSide, kBadgeSide));
     (void)site_badge(theme, item.source);
     row.next(ImVec2(kKindIconSide, kKindIconSide));

@@ -145,7 +145,7 @@ void items_header_ui(const Theme& theme, const Report& report, std::string& item
     const RichText label{count, theme.fonts.get(Family::Semibold, 15.0f), 15.0f,
                          theme.visuals().text(), 0.0f};
     const float field_height = ImGui::GetFrameHeight();
-    RowLayout row(std::max(field_height, kInfoTipSide));
+    FlowRow row(std::max(field_height, kInfoTipSide));
     row.next(rich_text_size(label));
     (void)rich_label(label);
     row.next(ImVec2(kItemsFilterWidth, field_height));

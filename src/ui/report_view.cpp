@@ -62,7 +62,7 @@ void wrapped_label(const RichText& t) {
     w->DrawList->AddText(font, t.size, pos, draw_colour(t.colour), begin, end, wrap);
 }
 
-RowLayout::RowLayout(float line_height, bool wrap, float spacing)
+FlowRow::FlowRow(float line_height, bool wrap, float spacing)
     : line_height_(line_height), spacing_(spacing), wrap_(wrap) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     left_ = x_ = pos.x;
@@ -70,7 +70,7 @@ RowLayout::RowLayout(float line_height, bool wrap, float spacing)
     right_ = right_edge();
 }
 
-void RowLayout::next(ImVec2 size) {
+void FlowRow::next(ImVec2 size) {
     if (any_) x_ += last_.x + spacing_;
     if (wrap_ && any_ && x_ + size.x > right_) {
         x_ = left_;
@@ -82,16 +82,16 @@ void RowLayout::next(ImVec2 size) {
     ImGui::SetCursorScreenPos(ImVec2(x_, top_ + std::floor((line_height_ - size.y) / 2.0f)));
 }
 
-float RowLayout::room() const {
+float FlowRow::room() const {
     const float x = any_ ? x_ + last_.x + spacing_ : x_;
     return right_ - x;
 }
 
-void RowLayout::grow(float extra) {
+void FlowRow::grow(float extra) {
     extra_ = std::max(extra_, extra);
 }
 
-void RowLayout::end() {
+void FlowRow::end() {
     ImGui::SetCursorScreenPos(ImVec2(left_, top_));
     ImGui::ItemSize(ImVec2(0, line_height_ + extra_));
 }
@@ -101,7 +101,7 @@ void loading_row_ui(const Theme& theme, Site site) {
         body_text(theme, "Fetching " + std::string(site_label(site)) + " stats\xE2\x80\xA6",
                   theme.visuals().text());
     const float spin = kStyle.interact_min_height;
-    RowLayout row(spin);
+    FlowRow row(spin);
     row.next(ImVec2(spin, spin));
     (void)spinner(theme);
     row.next(rich_text_size(label));
@@ -112,7 +112,7 @@ void loading_row_ui(const Theme& theme, Site site) {
 void failure_row_ui(const Theme& theme, Site site) {
     const RichText label = body_text(theme, std::string(site_label(site)) + " lookup failed",
                                      theme.visuals().strong_text());
-    RowLayout row(kBadgeSide);
+    FlowRow row(kBadgeSide);
     row.next(ImVec2(kBadgeSide, kBadgeSide));
     (void)site_badge(theme, site);
     row.next(rich_text_size(label));
@@ -123,7 +123,7 @@ void failure_row_ui(const Theme& theme, Site site) {
 void report_header_ui(const Theme& theme, Site site, const Report& report, const Followed* item,
                       std::optional<Action>& action, const UrlOpener& open_url) {
     const float button_height = icon_text_button_height(kStyle.interact_min_height);
-    RowLayout row(button_height, true);
+    FlowRow row(button_height, true);
     row.next(ImVec2(kBadgeSide, kBadgeSide));
     (void)site_badge(theme, site);
 

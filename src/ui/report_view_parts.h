@@ -22,9 +22,9 @@ void wrapped_label(const RichText& text);
 
 // Lays items out left to right on lines of one height, each centred on its line; with wrap, an
 // item that does not fit before the right edge of the content region starts a new line.
-class RowLayout {
+class FlowRow {
   public:
-    explicit RowLayout(float line_height, bool wrap = false,
+    explicit FlowRow(float line_height, bool wrap = false,
                        float spacing = ImGui::GetStyle().ItemSpacing.x);
     // Moves the layout position to where the next item of this size goes.
     void next(ImVec2 size);

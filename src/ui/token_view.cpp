@@ -95,7 +95,7 @@ void token_intro_ui(const Theme& theme) {
     const TextStyleSpec heading = text_style(TextStyle::Heading);
     const RichText title{"Add token", theme.fonts.get(TextStyle::Heading), heading.size,
                          theme.visuals().text(), 0.0f};
-    RowLayout row(std::max(heading.size, kInfoTipSide));
+    FlowRow row(std::max(heading.size, kInfoTipSide));
     row.next(rich_text_size(title));
     (void)rich_label(title);
     row.next(ImVec2(kInfoTipSide, kInfoTipSide));
@@ -133,7 +133,7 @@ void github_header_ui(const Theme& theme, const std::optional<Viewer>& viewer) {
     const RichText name{"GitHub", theme.fonts.get(Family::Proportional, kNameSize), kNameSize,
                         theme.visuals().strong_text(), 0.0f};
     const float right = right_edge();
-    RowLayout row(std::max(kBadgeSide, kNameSize));
+    FlowRow row(std::max(kBadgeSide, kNameSize));
     row.next(ImVec2(kBadgeSide, kBadgeSide));
     (void)site_badge(theme, Site::GitHub);
     row.next(rich_text_size(name));
@@ -193,7 +193,7 @@ void rate_limit_grid_ui(const Theme& theme, bool connected,
 
 void token_account_buttons_ui(const Theme& theme, const Viewer& viewer,
                               std::optional<Action>& action, const UrlOpener& open_url) {
-    RowLayout row(button_height());
+    FlowRow row(button_height());
     row.next(ImVec2(button_width(theme, "Open profile"), button_height()));
     if (icon_text_button(theme, Icon::ExternalLink, "Open profile", false).clicked)
         open_url(viewer.html_url);
@@ -204,7 +204,7 @@ void token_account_buttons_ui(const Theme& theme, const Viewer& viewer,
 }
 
 void token_link_ui(const Theme& theme, const UrlOpener& open_url) {
-    RowLayout row(button_height());
+    FlowRow row(button_height());
     row.next(ImVec2(button_width(theme, "Create a token on GitHub"), button_height()));
     if (icon_text_button(theme, Icon::ExternalLink, "Create a token on GitHub", false).clicked)
         open_url(kNewTokenUrl);
@@ -224,7 +224,7 @@ bool enter_pressed() {
 void token_paste_ui(const Theme& theme, std::string& token_input, bool check_running,
                     std::optional<Action>& action) {
     const float field_height = ImGui::GetFrameHeight();
-    RowLayout row(std::max(button_height(), field_height));
+    FlowRow row(std::max(button_height(), field_height));
     row.next(ImVec2(kTokenFieldWidth, field_height));
     ImGui::SetNextItemWidth(kTokenFieldWidth);
     bool ended_by_enter = false;
@@ -266,7 +266,7 @@ void no_token_row_ui(const Theme& theme, Site site) {
     const std::string name(site_label(site));
     const RichText title = body_text(theme, name, theme.visuals().strong_text());
     const RichText needed = body_text(theme, "No token needed", theme.visuals().weak_text);
-    RowLayout row(std::max(kBadgeSide, kInfoTipSide));
+    FlowRow row(std::max(kBadgeSide, kInfoTipSide));
     row.next(ImVec2(kBadgeSide, kBadgeSide));
     (void)site_badge(theme, site);
     row.next(rich_text_size(title));
