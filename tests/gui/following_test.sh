@@ -10,17 +10,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
 binary=$(realpath "$2")
 
-if [[ -z ${QV_FOLLOWING_INNER:-} ]]; then
-    export QV_FOLLOWING_INNER=1
-    exec "$here/with-fake-services.sh" "$build" "$here/../fixtures/window/following_replies.json" \
-        "$here/xsession.sh" --screen 1280x900 "$0" "$@"
-fi
+# shellcheck source=fake_world.sh
+source "$here/fake_world.sh"
+qv_fake_world "$build" "$here/../fixtures/window/following_replies.json" "$0" "$@"
 
-scratch=$(mktemp -d /tmp/quorvane-following.XXXXXX)
-export HOME=$scratch/home XDG_DATA_HOME=$scratch/data
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$scratch/no-bus
-mkdir -p "$HOME" "$XDG_DATA_HOME"
-unset GITHUB_TOKEN
+qv_scratch_home following
 
 # shellcheck source=xdriver.sh
 source "$here/xdriver.sh"

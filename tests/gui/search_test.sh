@@ -9,17 +9,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "$1")
 binary=$(realpath "$2")
 
-if [[ -z ${QV_SEARCH_INNER:-} ]]; then
-    export QV_SEARCH_INNER=1
-    exec "$here/with-fake-services.sh" "$build" "$here/../fixtures/window/replies.json" \
-        "$here/xsession.sh" --screen 1280x900 "$0" "$@"
-fi
+# shellcheck source=fake_world.sh
+source "$here/fake_world.sh"
+qv_fake_world "$build" "$here/../fixtures/window/replies.json" "$0" "$@"
 
-scratch=$(mktemp -d /tmp/quorvane-search.XXXXXX)
-export HOME=$scratch/home XDG_DATA_HOME=$scratch/data
-export DBUS_SESSION_BUS_ADDRESS=unix:path=$scratch/no-bus
-mkdir -p "$HOME" "$XDG_DATA_HOME"
-unset GITHUB_TOKEN
+qv_scratch_home search
 
 # shellcheck source=xdriver.sh
 source "$here/xdriver.sh"

@@ -1,0 +1,25 @@
+# The world of a window test against the faked services; source this file.
+#
+#   qv_fake_world BUILD_DIR REPLIES SCRIPT [ARGS]
+#       runs SCRIPT again inside a private namespace where the services are faked on loopback
+#       with REPLIES (with-fake-services.sh), in an X session of 1280 x 900 (xsession.sh);
+#       returns at once when already inside
+#   qv_scratch_home NAME
+#       a private HOME and data folder under $scratch, with no keyring and no token
+
+qv_fake_world() {
+    [[ -n ${QV_IN_FAKE_WORLD:-} ]] && return 0
+    local gui build=$1 replies=$2
+    shift 2
+    gui=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    export QV_IN_FAKE_WORLD=1
+    exec "$gui/with-fake-services.sh" "$build" "$replies" "$gui/xsession.sh" --screen 1280x900 "$@"
+}
+
+qv_scratch_home() {
+    scratch=$(mktemp -d "/tmp/quorvane-$1.XXXXXX")
+    export HOME=$scratch/home XDG_DATA_HOME=$scratch/data
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$scratch/no-bus
+    mkdir -p "$HOME" "$XDG_DATA_HOME"
+    unset GITHUB_TOKEN
+}
