@@ -146,9 +146,7 @@ class FollowingPage : public ::testing::Test {
         return test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
     }
     std::optional<test::DrawnText> find(const std::string& text) const {
-        for (const auto& t : texts())
-            if (t.text == text) return t;
-        return std::nullopt;
+        return test::find_text(texts(), text);
     }
     bool shows(const std::string& text) const { return find(text).has_value(); }
     int count(const std::string& text) const {

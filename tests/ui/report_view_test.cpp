@@ -201,9 +201,7 @@ class ReportPage : public ::testing::Test {
         return test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
     }
     std::optional<test::DrawnText> find(const std::string& text) const {
-        for (const auto& t : texts())
-            if (t.text == text) return t;
-        return std::nullopt;
+        return test::find_text(texts(), text);
     }
     bool shows(const std::string& text) const { return find(text).has_value(); }
     // Presses and releases the pointer on the start of a drawn text; the action of the release.
