@@ -25,7 +25,7 @@ void wrapped_label(const RichText& text);
 class FlowRow {
   public:
     explicit FlowRow(float line_height, bool wrap = false,
-                       float spacing = ImGui::GetStyle().ItemSpacing.x);
+                     float spacing = ImGui::GetStyle().ItemSpacing.x);
     // Moves the layout position to where the next item of this size goes.
     void next(ImVec2 size);
     // The width left on the current line after the last item and its spacing.

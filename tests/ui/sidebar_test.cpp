@@ -263,7 +263,11 @@ TEST(SidePanel, DraggingAMenuRowMovesItOnlyWhenLetGoAtANewPlace) {
          -1,
          {M::Search, M::Token, M::Following, M::History, M::Settings}},
         // A middle on the pointer's height is not below it.
-        {"first onto the third's middle", 0, 2, 0, 32 - 1,
+        {"first onto the third's middle",
+         0,
+         2,
+         0,
+         32 - 1,
          {M::Following, M::History, M::Search, M::Token, M::Settings}},
         {"on its own place", 1, 1, -5, std::nullopt, unchanged},
         {"just below itself", 1, 1, 5, std::nullopt, unchanged},
