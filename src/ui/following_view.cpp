@@ -43,9 +43,6 @@ float spacing_y() {
     return ImGui::GetStyle().ItemSpacing.y;
 }
 
-RichText styled(const Theme& theme, TextStyle style, std::string text, Rgba colour) {
-    return RichText{std::move(text), theme.fonts.get(style), text_style(style).size, colour, 0.0f};
-}
 Rgba strong(const Theme& theme) {
     return theme.palette().tone13;
 }
@@ -54,7 +51,7 @@ Rgba weak(const Theme& theme) {
 }
 
 float text_width(const Theme& theme, TextStyle style, std::string_view text) {
-    return rich_text_size(styled(theme, style, std::string(text), Rgba{})).x;
+    return rich_text_size(styled_text(theme, style, std::string(text), Rgba{})).x;
 }
 
 ImVec2 text_button_size(const Theme& theme, std::string_view text) {
@@ -86,7 +83,8 @@ float chart_height() {
 }
 
 float error_height(const Theme& theme, const std::string& error, float width) {
-    const RichText t = styled(theme, TextStyle::Small, "Last update failed: " + error, kFallColour);
+    const RichText t =
+        styled_text(theme, TextStyle::Small, "Last update failed: " + error, kFallColour);
     ImFont* font = font_or_current(t.font);
     const char* begin = t.text.data();
     return std::max(
@@ -117,7 +115,7 @@ void following_header_ui(const Theme& theme, const std::vector<Followed>& follow
     const float spin = kStyle.interact_min_height;
     const ImVec2 button = text_button_size(theme, "Refresh now");
     FlowRow row(std::max(spin, button.y));
-    const RichText title = styled(theme, TextStyle::Heading, "Following", strong(theme));
+    const RichText title = styled_text(theme, TextStyle::Heading, "Following", strong(theme));
     row.next(rich_text_size(title));
     (void)rich_label(title);
     row.next(ImVec2(kInfoTipSide, kInfoTipSide));
@@ -127,9 +125,9 @@ void following_header_ui(const Theme& theme, const std::vector<Followed>& follow
     if (!in_flight.empty()) {
         row.next(ImVec2(spin, spin));
         (void)spinner(theme);
-        const RichText label =
-            styled(theme, TextStyle::Body,
-                   "updating " + std::to_string(in_flight.size()) + "\xE2\x80\xA6", weak(theme));
+        const RichText label = styled_text(
+            theme, TextStyle::Body, "updating " + std::to_string(in_flight.size()) + "\xE2\x80\xA6",
+            weak(theme));
         row.next(rich_text_size(label));
         (void)rich_label(label);
     } else {
@@ -143,7 +141,7 @@ void following_header_ui(const Theme& theme, const std::vector<Followed>& follow
 void follow_me_ui(App& app, const Theme& theme, std::optional<Action>& action) {
     {
         FlowRow row(kInfoTipSide);
-        const RichText label = styled(theme, TextStyle::Body, "Your username", strong(theme));
+        const RichText label = styled_text(theme, TextStyle::Body, "Your username", strong(theme));
         row.next(rich_text_size(label));
         (void)rich_label(label);
         row.next(ImVec2(kInfoTipSide, kInfoTipSide));
@@ -160,10 +158,8 @@ void follow_me_ui(App& app, const Theme& theme, std::optional<Action>& action) {
                                    &app.store.my_username);
     // The field lets go of the focus on Enter, Tab or a click elsewhere; each time the name is
     // saved, edited or not. Only Enter also follows it.
-    bool enter = false;
+    const bool enter = deactivated_by_enter();
     if (ImGui::IsItemDeactivated()) {
-        enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
-                ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
         // A failed save is not shown: the name stays in memory for the next save.
         if (app.env) (void)app.env->save_store(app.store);
         ++app.store_revision;
@@ -195,7 +191,7 @@ float card_actions_ui(const Theme& theme, std::optional<Action>& action, const F
             action = act::Refresh{std::vector<Followed>{item}};
     }
     if (!card.summary.empty()) {
-        const RichText label = styled(theme, TextStyle::Small, card.summary, weak(theme));
+        const RichText label = styled_text(theme, TextStyle::Small, card.summary, weak(theme));
         const ImVec2 size = rich_text_size(label);
         x -= gap + size.x;
         ImGui::SetCursorScreenPos(ImVec2(x, centred(top, line, size.y)));
@@ -290,7 +286,7 @@ bool metric_button_ui(const Theme& theme, const std::string& name, bool selected
         dl->AddRect(bb.Min, bb.Max, draw_colour(wv.border), wv.rounding, 0, wv.border_width);
     }
     if (selected) ink = v.selection.stroke;
-    const RichText label = styled(theme, TextStyle::Button, name, ink);
+    const RichText label = styled_text(theme, TextStyle::Button, name, ink);
     paint_rich_text(
         dl,
         ImVec2(pos.x + kStyle.button_padding_x, centred(pos.y, metric_row_height(), label.size)),
@@ -312,7 +308,7 @@ void change_cell_ui(const Theme& theme, const ChangeCell& cell, ImVec2 pos) {
                    rise ? Icon::TriangleUp : Icon::TriangleDown, draw_colour(ink));
         x += kChangeIconSide + kChangeIconGap;
     }
-    const RichText label = styled(theme, TextStyle::Body, cell.text, ink);
+    const RichText label = styled_text(theme, TextStyle::Body, cell.text, ink);
     paint_rich_text(dl, ImVec2(x, centred(pos.y, line, label.size)), label);
 }
 
@@ -331,7 +327,7 @@ void metric_table_ui(const Theme& theme, const std::vector<MetricRow>& rows,
     ImDrawList* dl = w->DrawList;
     for (std::size_t c = 0; c < x.size(); ++c)
         paint_rich_text(dl, ImVec2(x[c], origin.y),
-                        styled(theme, TextStyle::Small, kColumnTitles[c], strong(theme)));
+                        styled_text(theme, TextStyle::Small, kColumnTitles[c], strong(theme)));
 
     const float line = metric_row_height();
     const float body_top = origin.y + text_style(TextStyle::Small).size + kRowGap;
@@ -347,7 +343,7 @@ void metric_table_ui(const Theme& theme, const std::vector<MetricRow>& rows,
             text_width(theme, TextStyle::Button, row.name) + 2 * kStyle.button_padding_x;
         if (metric_button_ui(theme, row.name, row.name == metric, ImVec2(x[0], top), name_width))
             action = act::ShowMetric{key, row.name};
-        const RichText value = styled(theme, TextStyle::Body, row.value, strong(theme));
+        const RichText value = styled_text(theme, TextStyle::Body, row.value, strong(theme));
         paint_rich_text(dl, ImVec2(x[1], centred(top, line, value.size)), value);
         for (std::size_t c = 0; c < row.changes.size(); ++c)
             change_cell_ui(theme, row.changes[c], ImVec2(x[2 + c], top));
@@ -363,10 +359,10 @@ void followed_card_ui(const Theme& theme, const std::optional<std::string>& metr
                       bool running, const UrlOpener& open_url) {
     card_title_row_ui(theme, item, action, card, running, open_url);
     if (item.last_error)
-        wrapped_label(styled(theme, TextStyle::Small, "Last update failed: " + *item.last_error,
-                             kFallColour));
+        wrapped_label(styled_text(theme, TextStyle::Small,
+                                  "Last update failed: " + *item.last_error, kFallColour));
     if (!card.has_data) {
-        (void)rich_label(styled(theme, TextStyle::Body, "No data yet.", weak(theme)));
+        (void)rich_label(styled_text(theme, TextStyle::Body, "No data yet.", weak(theme)));
         return;
     }
     add_space(kSpaceAboveTable);
@@ -395,7 +391,7 @@ std::optional<Action> following_view(App& app, const Theme& theme, const UrlOpen
     }
     add_space(kSpaceAfterNameBlock);
     if (app.store.followed.empty()) {
-        (void)rich_label(styled(theme, TextStyle::Body, "Nothing followed yet.", weak(theme)));
+        (void)rich_label(styled_text(theme, TextStyle::Body, "Nothing followed yet.", weak(theme)));
         return action;
     }
     if (!app.following_cache) app.following_cache = std::make_shared<FollowingCache>();

@@ -6,16 +6,13 @@
 
 #include "text.h"
 #include "track.h"
+#include "ui/min_width.h"
 #include "ui/row_layout.h"
 #include "ui/widgets.h"
 
 namespace qv {
 
 namespace {
-
-RichText styled(const Theme& theme, TextStyle style, std::string text, Rgba colour) {
-    return RichText{std::move(text), theme.fonts.get(style), text_style(style).size, colour};
-}
 
 // Puts the layout position below a row drawn from `top`, `height` high.
 void end_row(ImVec2 top, float height) {
@@ -48,7 +45,7 @@ std::string day_label(std::string_view day, std::string_view today) {
 void history_header_ui(const Theme& theme, bool has_entries, std::optional<Action>& action) {
     const float button_height = icon_text_button_height(kStyle.interact_min_height);
     const RichText title =
-        styled(theme, TextStyle::Heading, "History", theme.visuals().strong_text());
+        styled_text(theme, TextStyle::Heading, "History", theme.visuals().strong_text());
     const float height = has_entries ? std::max(button_height, title.size) : title.size;
     const ImVec2 top = ImGui::GetCursorScreenPos();
     RowLayout row(top.x, top.y + height / 2);
@@ -74,7 +71,7 @@ void history_row_ui(const Theme& theme, const Entry& entry, std::size_t index, f
     const ImVec2 top = ImGui::GetCursorScreenPos();
     RowLayout row(top.x, top.y + height / 2);
 
-    const RichText time = styled(theme, TextStyle::Monospace, entry_time(entry.at), weak);
+    const RichText time = styled_text(theme, TextStyle::Monospace, entry_time(entry.at), weak);
     row.next(time.size);
     (void)rich_label(time);
     row.advance();
@@ -104,16 +101,16 @@ void history_row_ui(const Theme& theme, const Entry& entry, std::size_t index, f
 
 std::optional<Action> history_view(const Theme& theme, const History& history,
                                    std::string_view today) {
+    // The page is at least this wide; a narrower panel scrolls sideways.
+    MinWidth page(kHistoryMinWidth);
     std::optional<Action> action;
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const float left = ImGui::GetCursorScreenPos().x;
-    const float right = left + std::max(ImGui::GetContentRegionAvail().x, kHistoryMinWidth);
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
 
     history_header_ui(theme, !history.entries.empty(), action);
     add_space(8);
     if (history.entries.empty()) {
         (void)rich_label(
-            styled(theme, TextStyle::Body, "No searches yet.", theme.visuals().weak_text));
+            styled_text(theme, TextStyle::Body, "No searches yet.", theme.visuals().weak_text));
     } else {
         // Groups follow the list: a day that comes back after another one starts a new group.
         std::string previous;
@@ -122,16 +119,14 @@ std::optional<Action> history_view(const Theme& theme, const History& history,
             std::string day = entry_day(entry.at);
             if (day != previous) {
                 add_space(8);
-                (void)rich_label(styled(theme, TextStyle::Small, day_label(day, today),
-                                        theme.visuals().strong_text()));
+                (void)rich_label(styled_text(theme, TextStyle::Small, day_label(day, today),
+                                             theme.visuals().strong_text()));
                 ImGui::Separator();
                 previous = std::move(day);
             }
             history_row_ui(theme, entry, i, right, action);
         }
     }
-    // The page is at least this wide; a narrower panel scrolls sideways.
-    window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, right);
     return action;
 }
 

@@ -43,8 +43,7 @@ const UrlOpener& browser_opener() {
 }
 
 RichText body_text(const Theme& theme, std::string_view text, Rgba colour) {
-    const TextStyleSpec look = text_style(TextStyle::Body);
-    return RichText{std::string(text), theme.fonts.get(TextStyle::Body), look.size, colour, 0.0f};
+    return styled_text(theme, TextStyle::Body, text, colour);
 }
 
 void wrapped_label(const RichText& t) {
@@ -179,8 +178,7 @@ void report_note_ui(const Theme& theme, std::string_view note) {
     const float x = start.x + kIcon + ImGui::GetStyle().ItemSpacing.x;
     ImGui::SetCursorScreenPos(ImVec2(x, start.y + (kIcon - small.size) / 2.0f));
     ImGui::BeginGroup();
-    wrapped_label(
-        RichText{std::string(note), theme.fonts.get(TextStyle::Small), small.size, kNoteColour, 0});
+    wrapped_label(styled_text(theme, TextStyle::Small, note, kNoteColour));
     ImGui::EndGroup();
     const float bottom = std::max(ImGui::GetItemRectMax().y, start.y + kIcon);
     ImGui::SetCursorScreenPos(start);

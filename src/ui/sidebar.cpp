@@ -128,10 +128,8 @@ void history_ui(App& app, const Theme& theme, std::optional<Action>& action) {
 }  // namespace
 
 void section_heading_ui(const Theme& theme, std::string_view title) {
-    const TextStyleSpec look = text_style(TextStyle::Small);
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 10);
-    (void)rich_label(RichText{std::string(title), theme.fonts.get(TextStyle::Small), look.size,
-                              theme.palette().tone13});
+    (void)rich_label(styled_text(theme, TextStyle::Small, title, theme.palette().tone13));
 }
 
 std::vector<std::string_view> selected_site_names(const Sources& sources) {

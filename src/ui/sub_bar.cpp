@@ -100,7 +100,7 @@ void status_line_ui(const Theme& theme, const std::string& text, bool is_error,
     row.advance();
     const TextStyleSpec body = text_style(TextStyle::Body);
     row.next(body.size);
-    (void)rich_label(RichText{text, theme.fonts.get(TextStyle::Body), body.size, colour});
+    (void)rich_label(styled_text(theme, TextStyle::Body, text, colour));
     row.advance();
     row.next(kIconButtonHeight);
     if (icon_button(theme, Icon::Close, "Dismiss").clicked) status.reset();

@@ -372,6 +372,11 @@ void install_fonts(Theme& theme, Rgb accent) {
     install_fonts(theme, accent, find_system_fonts());
 }
 
+RichText styled_text(const Theme& theme, TextStyle style, std::string_view text, Rgba colour) {
+    return RichText{std::string(text), theme.fonts.get(style), text_style(style).size, colour,
+                    0.0f};
+}
+
 RichText number_text(const Theme& theme, std::string_view text) {
     return RichText{std::string(text), theme.fonts.get(Family::Number, 26.0f), 26.0f,
                     theme.palette().tone13, 0.0f};

@@ -111,6 +111,9 @@ struct RichText {
     float letter_spacing = 0;
 };
 
+// Text in one of the text styles: its font and size, the given colour.
+[[nodiscard]] RichText styled_text(const Theme& theme, TextStyle style, std::string_view text,
+                                   Rgba colour);
 // The value of a stat tile: family "number", 26, tone13.
 [[nodiscard]] RichText number_text(const Theme& theme, std::string_view text);
 // A small caption: upper-cased (full Unicode rules), 12, tone11, letter spacing 0.8.

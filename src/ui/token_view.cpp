@@ -10,6 +10,7 @@
 
 #include "platform/credential_store.h"
 #include "report.h"
+#include "ui/min_width.h"
 #include "ui/report_view_parts.h"
 #include "ui/widgets.h"
 
@@ -19,28 +20,6 @@ namespace {
 
 constexpr const char* kEmDash = "\xE2\x80\x94";
 constexpr ImWchar kBullet = 0x2022;
-
-// Narrows the content region to at most `max` from the layout position for as long as it lives.
-class MaxWidth {
-  public:
-    explicit MaxWidth(float max) : w_(ImGui::GetCurrentWindow()) {
-        saved_content_ = w_->ContentRegionRect.Max.x;
-        saved_work_ = w_->WorkRect.Max.x;
-        const float right = w_->DC.CursorPos.x + max;
-        w_->ContentRegionRect.Max.x = std::min(saved_content_, right);
-        w_->WorkRect.Max.x = std::min(saved_work_, right);
-    }
-    ~MaxWidth() {
-        w_->ContentRegionRect.Max.x = saved_content_;
-        w_->WorkRect.Max.x = saved_work_;
-    }
-    MaxWidth(const MaxWidth&) = delete;
-    MaxWidth& operator=(const MaxWidth&) = delete;
-
-  private:
-    ImGuiWindow* w_;
-    float saved_content_ = 0, saved_work_ = 0;
-};
 
 // ImGui masks a password with the current font's '*'. While this lives, the font's '*' is
 // its bullet, so the field shows "•" for every character, the caret and selection included.
@@ -72,11 +51,6 @@ class BulletMask {
 
 float right_edge() {
     return ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
-}
-
-RichText small_text(const Theme& theme, std::string_view text, Rgba colour) {
-    const TextStyleSpec look = text_style(TextStyle::Small);
-    return RichText{std::string(text), theme.fonts.get(TextStyle::Small), look.size, colour, 0.0f};
 }
 
 float button_width(const Theme& theme, std::string_view text) {
@@ -151,10 +125,10 @@ void rate_limit_grid_ui(const Theme& theme, bool connected,
     const RateLimit live = rate_limit.value_or(RateLimit{});
     const Rgba without = connected ? v.weak_text : v.strong_text();
     const std::array<std::array<RichText, 4>, 3> cells = {{
-        {small_text(theme, "", v.strong_text()),
-         small_text(theme, "Without token", v.strong_text()),
-         small_text(theme, "With token", v.strong_text()),
-         small_text(theme, "Your limit now", v.strong_text())},
+        {styled_text(theme, TextStyle::Small, "", v.strong_text()),
+         styled_text(theme, TextStyle::Small, "Without token", v.strong_text()),
+         styled_text(theme, TextStyle::Small, "With token", v.strong_text()),
+         styled_text(theme, TextStyle::Small, "Your limit now", v.strong_text())},
         {body_text(theme, "Searches per minute", v.text()), body_text(theme, "10", without),
          body_text(theme, "30", kRiseColour),
          body_text(theme, limit_cell_text(known, live.search_remaining, live.search_limit),
@@ -216,11 +190,6 @@ void token_link_ui(const Theme& theme, const UrlOpener& open_url) {
     row.end();
 }
 
-bool enter_pressed() {
-    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
-           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
-}
-
 void token_paste_ui(const Theme& theme, std::string& token_input, bool check_running,
                     std::optional<Action>& action) {
     const float field_height = ImGui::GetFrameHeight();
@@ -233,7 +202,7 @@ void token_paste_ui(const Theme& theme, std::string& token_input, bool check_run
         (void)ImGui::InputTextWithHint("##token",
                                        "paste token (ghp_\xE2\x80\xA6 or github_pat_\xE2\x80\xA6)",
                                        &token_input, ImGuiInputTextFlags_Password);
-        ended_by_enter = ImGui::IsItemDeactivated() && enter_pressed();
+        ended_by_enter = deactivated_by_enter();
     }
     if (check_running) {
         row.next(ImVec2(kStyle.interact_min_height, kStyle.interact_min_height));

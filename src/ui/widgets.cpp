@@ -119,6 +119,12 @@ std::string_view ellipsis_for(ImFont* font) {
 
 }  // namespace
 
+bool deactivated_by_enter() {
+    return ImGui::IsItemDeactivated() &&
+           (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false));
+}
+
 void hover_text(const Response& r, std::string_view text) {
     if (!r.hovered || text.empty() || ImGui::IsMouseDown(ImGuiMouseButton_Left)) return;
     // Compact, unlike the floating windows, and lifted off the page: the hovered widgets'

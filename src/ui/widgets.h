@@ -31,6 +31,10 @@ struct Response {
     bool drag_released = false;  // released in this frame after a drag
 };
 
+// Whether the last item, a text field, let go of the focus in this frame because Enter (or the
+// keypad's Enter) was pressed.
+[[nodiscard]] bool deactivated_by_enter();
+
 // Shows the text as the tooltip while the pointer rests on the control: a compact box that
 // stands out from the page, a long text wrapped to keep the box at most kTooltipMaxWidth wide.
 void hover_text(const Response& r, std::string_view text);
