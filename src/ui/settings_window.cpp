@@ -26,11 +26,10 @@ std::uint8_t channel(float f) {
 
 // A strong label and an info tip on one line.
 void header_ui(const Theme& theme, std::string_view title, const std::string& tip) {
-    const TextStyleSpec look = text_style(TextStyle::Body);
-    const RichText label{std::string(title), theme.fonts.get(TextStyle::Body), look.size,
-                         theme.visuals().strong_text(), 0.0f};
+    const RichText label =
+        styled_text(theme, TextStyle::Body, title, theme.visuals().strong_text());
     const ImVec2 start = ImGui::GetCursorScreenPos();
-    const float line = std::max(look.size, kInfoTipSide);
+    const float line = std::max(label.size, kInfoTipSide);
     const ImVec2 size = rich_text_size(label);
     ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (line - size.y) / 2));
     (void)rich_label(label);
@@ -134,8 +133,10 @@ void accent_swatches_ui(const Theme& theme, Rgb current, std::optional<Rgb>& cho
                           ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel |
                               ImGuiColorEditFlags_NoTooltip))
         chosen = Rgb{channel(colour[0]), channel(colour[1]), channel(colour[2])};
-    if (ImGui::IsItemHovered() && !ImGui::IsMouseDown(ImGuiMouseButton_Left))
-        ImGui::SetTooltip("%s", preset ? "Custom colour" : "Custom colour (selected)");
+    // The same tooltip look as every other control's.
+    Response picker_item;
+    picker_item.hovered = ImGui::IsItemHovered();
+    hover_text(picker_item, preset ? "Custom colour" : "Custom colour (selected)");
     ImGui::SetCursorScreenPos(start);
     ImGui::ItemSize(ImVec2(widest - start.x, top + line - start.y));
 }
