@@ -54,11 +54,6 @@ float text_width(const Theme& theme, TextStyle style, std::string_view text) {
     return rich_text_size(styled_text(theme, style, std::string(text), Rgba{})).x;
 }
 
-ImVec2 text_button_size(const Theme& theme, std::string_view text) {
-    return ImVec2(icon_text_button_width(text_width(theme, TextStyle::Button, text), true, true),
-                  icon_text_button_height(kStyle.interact_min_height));
-}
-
 // The top of an item of the given height centred on a line.
 float centred(float top, float line, float height) {
     return top + std::floor((line - height) / 2.0f);
@@ -113,7 +108,7 @@ float card_height(const Theme& theme, FollowedCard& card, const Followed& item,
 void following_header_ui(const Theme& theme, const std::vector<Followed>& followed,
                          const std::set<std::string>& in_flight, std::optional<Action>& action) {
     const float spin = kStyle.interact_min_height;
-    const ImVec2 button = text_button_size(theme, "Refresh now");
+    const ImVec2 button = icon_text_button_size(theme, "Refresh now");
     FlowRow row(std::max(spin, button.y));
     const RichText title = styled_text(theme, TextStyle::Heading, "Following", strong(theme));
     row.next(rich_text_size(title));
@@ -148,7 +143,7 @@ void follow_me_ui(App& app, const Theme& theme, std::optional<Action>& action) {
         (void)info_tip(theme, kNameTip);
         row.end();
     }
-    const ImVec2 button = text_button_size(theme, "Follow me on all sites");
+    const ImVec2 button = icon_text_button_size(theme, "Follow me on all sites");
     const float field = ImGui::GetFrameHeight();
     FlowRow row(std::max(field, button.y));
     row.next(ImVec2(kNameFieldWidth, field));

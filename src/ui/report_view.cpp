@@ -143,24 +143,15 @@ void report_header_ui(const Theme& theme, Site site, const Report& report, const
         row.grow(ImGui::GetItemRectMax().y - top - title_size.y);
     }
 
-    const TextStyleSpec button = text_style(TextStyle::Button);
-    ImFont* button_font = font_or_current(theme.fonts.get(TextStyle::Button));
-    const auto button_size = [&](std::string_view text) {
-        const float tw =
-            button_font
-                ->CalcTextSizeA(button.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size())
-                .x;
-        return ImVec2(icon_text_button_width(tw, true, !text.empty()), button_height);
-    };
     if (!report.url.empty()) {
-        row.next(button_size("Open page"));
+        row.next(icon_text_button_size(theme, "Open page"));
         if (icon_text_button(theme, Icon::ExternalLink, "Open page", false).clicked)
             open_url(report.url);
     }
     if (!report.is_search_results) {
         const bool following = item != nullptr;
         const std::string_view text = following ? "Following" : "Follow";
-        row.next(button_size(text));
+        row.next(icon_text_button_size(theme, text));
         const Response r = icon_text_button(theme, following ? Icon::StarFilled : Icon::Star, text,
                                             following, kNoteColour);
         hover_text(r, "Save a snapshot every day to track changes");

@@ -53,14 +53,6 @@ float right_edge() {
     return ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
 }
 
-float button_width(const Theme& theme, std::string_view text) {
-    const TextStyleSpec look = text_style(TextStyle::Button);
-    ImFont* font = font_or_current(theme.fonts.get(TextStyle::Button));
-    const float tw =
-        font->CalcTextSizeA(look.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-    return icon_text_button_width(tw, true, !text.empty());
-}
-
 float button_height() {
     return icon_text_button_height(kStyle.interact_min_height);
 }
@@ -168,10 +160,10 @@ void rate_limit_grid_ui(const Theme& theme, bool connected,
 void token_account_buttons_ui(const Theme& theme, const Viewer& viewer,
                               std::optional<Action>& action, const UrlOpener& open_url) {
     FlowRow row(button_height());
-    row.next(ImVec2(button_width(theme, "Open profile"), button_height()));
+    row.next(icon_text_button_size(theme, "Open profile"));
     if (icon_text_button(theme, Icon::ExternalLink, "Open profile", false).clicked)
         open_url(viewer.html_url);
-    row.next(ImVec2(button_width(theme, "Remove token"), button_height()));
+    row.next(icon_text_button_size(theme, "Remove token"));
     if (icon_text_button(theme, Icon::Close, "Remove token", false).clicked)
         action = act::DisconnectToken{};
     row.end();
@@ -179,7 +171,7 @@ void token_account_buttons_ui(const Theme& theme, const Viewer& viewer,
 
 void token_link_ui(const Theme& theme, const UrlOpener& open_url) {
     FlowRow row(button_height());
-    row.next(ImVec2(button_width(theme, "Create a token on GitHub"), button_height()));
+    row.next(icon_text_button_size(theme, "Create a token on GitHub"));
     if (icon_text_button(theme, Icon::ExternalLink, "Create a token on GitHub", false).clicked)
         open_url(kNewTokenUrl);
     row.next(ImVec2(kInfoTipSide, kInfoTipSide));
@@ -208,7 +200,7 @@ void token_paste_ui(const Theme& theme, std::string& token_input, bool check_run
         row.next(ImVec2(kStyle.interact_min_height, kStyle.interact_min_height));
         (void)spinner(theme);
     } else {
-        row.next(ImVec2(button_width(theme, "Add token"), button_height()));
+        row.next(icon_text_button_size(theme, "Add token"));
         const bool clicked =
             icon_text_button(theme, Icon::Key, "Add token", false, opaque(theme.accent)).clicked;
         if (clicked || ended_by_enter) action = act::ConnectToken{token_input};

@@ -250,6 +250,15 @@ Response info_tip(const Theme& theme, std::string_view text) {
     return r;
 }
 
+ImVec2 icon_text_button_size(const Theme& theme, std::string_view text) {
+    const TextStyleSpec look = text_style(TextStyle::Button);
+    ImFont* font = font_or_current(theme.fonts.get(TextStyle::Button));
+    const float tw =
+        font->CalcTextSizeA(look.size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+    return ImVec2(icon_text_button_width(tw, true, !text.empty()),
+                  icon_text_button_height(kStyle.interact_min_height));
+}
+
 Response icon_text_button(const Theme& theme, std::optional<Icon> icon, std::string_view text,
                           bool selected, std::optional<Rgba> icon_colour) {
     const TextStyleSpec look = text_style(TextStyle::Button);

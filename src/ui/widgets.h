@@ -56,6 +56,8 @@ Response info_tip(const Theme& theme, std::string_view text);
 // A framed button with an optional icon and a text; selected takes the selection colours.
 Response icon_text_button(const Theme& theme, std::optional<Icon> icon, std::string_view text,
                           bool selected, std::optional<Rgba> icon_colour = std::nullopt);
+// The size of such a button with an icon and this text, to lay it out before drawing it.
+[[nodiscard]] ImVec2 icon_text_button_size(const Theme& theme, std::string_view text);
 
 // 30 x 30 round colour swatch, ringed when selected or hovered.
 Response accent_swatch(const Theme& theme, Rgb colour, bool selected, std::string_view hover);
