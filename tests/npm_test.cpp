@@ -353,7 +353,7 @@ TEST_F(NpmUser, MoreThan1000Packages) {
         fake.clear_requests();
         fake.set_fallback(qv::test::npm_maintainer_handler(
             "alice", 1200,
-            [&](std::size_t from) {
+            [passing, name_of](std::size_t from) {
                 std::vector<Json> out;
                 for (std::size_t i = from; i < from + 250 && i < 1000; ++i)
                     out.push_back(npm_search_object(name_of(i), {i < passing ? "alice" : "bob"}));

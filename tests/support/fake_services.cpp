@@ -112,7 +112,14 @@ FakeReply FakeServices::answer(const FakeRequest& req) {
         }
         fallback = fallback_;
     }
-    if (fallback) return fallback(req);
+    if (fallback) {
+        FakeReply r = fallback(req);
+        // The handler may read the test's own variables. Taking the lock once more orders
+        // those reads before the test's next call on the fake; ThreadSanitizer cannot see
+        // the socket that orders them in fact.
+        std::lock_guard lock(mutex_);
+        return r;
+    }
     FakeReply r;
     r.status = 404;
     r.body = R"({"message":"Not Found"})";
