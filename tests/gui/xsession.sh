@@ -56,21 +56,44 @@ poll() {
     done
 }
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
-    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
+# The display is chosen here, under a lock of ours held for the whole session. Xvfb's own
+# choice (-displayfd alone) only sees the servers of its own network namespace and removes
+# another server's socket file, so two sessions in different namespaces (the tests run
+# several at once) could take one display and spoil each other's compiled keymap.
 display_ready() {
     [[ -s $scratch/display ]] && return 0
     kill -0 "$xvfb_pid" 2>/dev/null || return 2
     return 1
 }
-if ! poll 30 display_ready; then
+display=
+for ((n = 20; n < 400; n++)); do
+    exec 9>"/tmp/.quorvane-display-$n.lock"
+    if ! flock -n 9 || [[ -e /tmp/.X$n-lock ]]; then
+        exec 9>&-
+        continue
+    fi
+    # Xvfb writes the display's number once it accepts clients.
+    Xvfb ":$n" -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
+        3>"$scratch/display" 9>&- >"$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    if poll 30 display_ready; then
+        display=$n
+        break
+    fi
+    # Someone outside our sessions may have taken it in between; try the next one.
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    exec 9>&-
+    if grep -q 'already active' "$scratch/xvfb.log"; then continue; fi
     echo "xsession: Xvfb did not start" >&2
     cat "$scratch/xvfb.log" >&2
     exit 1
+done
+if [[ -z $display ]]; then
+    echo "xsession: no free display" >&2
+    exit 1
 fi
-export DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY=:$display
 unset WAYLAND_DISPLAY
 
 wm_ready() {
@@ -82,8 +105,8 @@ start_wm() {
         # No tray and no desktops: the whole screen is the work area.
         jwm) printf '<?xml version="1.0"?>\n<JWM><FocusModel>click</FocusModel></JWM>\n' \
                  >"$scratch/jwmrc"
-             jwm -f "$scratch/jwmrc" >"$scratch/wm.log" 2>&1 & ;;
-        openbox) openbox --config-file /dev/null >"$scratch/wm.log" 2>&1 & ;;
+             jwm -f "$scratch/jwmrc" >"$scratch/wm.log" 2>&1 9>&- & ;;
+        openbox) openbox --config-file /dev/null >"$scratch/wm.log" 2>&1 9>&- & ;;
     esac
     wm_pid=$!
     poll 20 wm_ready
@@ -108,5 +131,5 @@ if [[ $wm == yes ]]; then
 fi
 
 status=0
-"$@" || status=$?
+"$@" 9>&- || status=$?
 exit "$status"
