@@ -1,5 +1,7 @@
 #include "api/http.h"
 
+#include "api/ca_bundle.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -7,6 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -14,13 +18,44 @@
 namespace qv {
 namespace {
 
-// Easy handles kept between requests. A kept handle keeps its open connections and the CA
-// store it has read (libcurl caches the store with the handle, for a day), so a later request
-// to the same host skips the connect and the TLS handshake, and none reads the CA bundle
-// again. The one share handle gives every kept handle the TLS sessions and name look-ups of
-// the others. Connections themselves stay with their handle: libcurl does not support
-// sharing them between threads. A handle serves one request at a time, and each request sets
-// every option afresh, so no request inherits another's headers, body or token.
+// Where a request's trusted roots come from: the index of a CA bundle that OpenSSL asks one
+// subject at a time, or (null) a file that libcurl loads itself.
+using Trust = std::shared_ptr<const CaBundle>;
+
+// The bundle a request trusts: the test's CA file or the system's, indexed when libcurl speaks
+// OpenSSL and the file is plain certificates.
+Trust trust_for(const ClientSeams& seams) {
+    // libcurl's default bundle, when it speaks OpenSSL; null otherwise.
+    static const char* const system_bundle = []() -> const char* {
+        const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+        if (!v || !v->ssl_version || std::string_view(v->ssl_version).rfind("OpenSSL/", 0) != 0)
+            return nullptr;
+        return v->cainfo ? v->cainfo : "";
+    }();
+    if (!system_bundle) return nullptr;
+    const std::string& path = seams.ca_file.empty() ? std::string(system_bundle) : seams.ca_file;
+    return path.empty() ? nullptr : ca_bundle(path);
+}
+
+CURLcode attach_trust(CURL*, void* ssl_ctx, void* trust) noexcept {
+    try {
+        return attach_ca_bundle(ssl_ctx, *static_cast<const Trust*>(trust))
+                   ? CURLE_OK
+                   : CURLE_SSL_CACERT_BADFILE;
+    } catch (...) {
+        return CURLE_OUT_OF_MEMORY;
+    }
+}
+
+// Easy handles kept between requests, in a group for each source of trusted roots. A kept
+// handle keeps its open connections, so a later request to the same host skips the connect
+// and the TLS handshake. Each group's share handle gives its handles the TLS sessions and
+// name look-ups of the others. Groups keep connections and sessions apart because a
+// connection or session verified against one set of roots must never serve a request that
+// trusts another; libcurl tells files apart by name itself, but not indexed bundles.
+// Connections stay with their handle: libcurl does not support sharing them between threads.
+// A handle serves one request at a time, and each request sets every option afresh, so no
+// request inherits another's headers, body or token.
 class HandlePool {
   public:
     static HandlePool& instance() {
@@ -29,28 +64,31 @@ class HandlePool {
         return *pool;
     }
 
-    // A kept handle, or a new one; nullptr when none can be made.
-    CURL* take() {
+    // A kept handle of the group for `trust`, or a new one; nullptr when none can be made.
+    CURL* take(const Trust& trust) {
+        Group* g = nullptr;
         {
             std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                CURL* h = idle_.back();
-                idle_.pop_back();
+            g = &group(trust);
+            if (!g->idle.empty()) {
+                CURL* h = g->idle.back();
+                g->idle.pop_back();
                 return h;
             }
         }
         CURL* h = curl_easy_init();
-        if (h && share_) curl_easy_setopt(h, CURLOPT_SHARE, share_);
+        if (h && g->share) curl_easy_setopt(h, CURLOPT_SHARE, g->share);
         return h;
     }
 
     // Back to the defaults (its connections and caches stay), then kept unless enough are.
-    void give_back(CURL* h) noexcept {
+    void give_back(CURL* h, const Trust& trust) noexcept {
         curl_easy_reset(h);
         {
             std::lock_guard lock(mutex_);
-            if (idle_.size() < kKept) {
-                idle_.push_back(h);
+            auto it = groups_.find(trust.get());
+            if (it != groups_.end() && it->second->idle.size() < kKept) {
+                it->second->idle.push_back(h);
                 return;
             }
         }
@@ -62,7 +100,10 @@ class HandlePool {
         std::vector<CURL*> idle;
         {
             std::lock_guard lock(mutex_);
-            idle.swap(idle_);
+            for (auto& [key, g] : groups_) {
+                idle.insert(idle.end(), g->idle.begin(), g->idle.end());
+                g->idle.clear();
+            }
         }
         for (CURL* h : idle) curl_easy_cleanup(h);
     }
@@ -71,35 +112,54 @@ class HandlePool {
     // As many as the window's workers run at once in the usual case; more are made as needed.
     static constexpr std::size_t kKept = 8;
 
-    HandlePool() : share_(curl_share_init()) {
-        idle_.reserve(kKept);
-        if (!share_) return;  // handles then work alone
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &HandlePool::lock);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &HandlePool::unlock);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    // A group lives as long as the process, holding its roots so that no other bundle can
+    // take its key; a new one comes only with a changed bundle file.
+    struct Group {
+        Trust trust;
+        std::vector<CURL*> idle;
+        CURLSH* share = nullptr;  // null: handles then work alone
+        std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    };
+
+    HandlePool() = default;
+
+    // Under the mutex.
+    Group& group(const Trust& trust) {
+        std::unique_ptr<Group>& g = groups_[trust.get()];
+        if (g) return *g;
+        g = std::make_unique<Group>();
+        g->trust = trust;
+        g->idle.reserve(kKept);
+        g->share = curl_share_init();
+        if (g->share) {
+            curl_share_setopt(g->share, CURLSHOPT_LOCKFUNC, &HandlePool::lock);
+            curl_share_setopt(g->share, CURLSHOPT_UNLOCKFUNC, &HandlePool::unlock);
+            curl_share_setopt(g->share, CURLSHOPT_USERDATA, g.get());
+            curl_share_setopt(g->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            curl_share_setopt(g->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        }
+        return *g;
     }
 
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) noexcept {
-        static_cast<HandlePool*>(self)->locks_[static_cast<std::size_t>(data)].lock();
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* g) noexcept {
+        static_cast<Group*>(g)->locks[static_cast<std::size_t>(data)].lock();
     }
-    static void unlock(CURL*, curl_lock_data data, void* self) noexcept {
-        static_cast<HandlePool*>(self)->locks_[static_cast<std::size_t>(data)].unlock();
+    static void unlock(CURL*, curl_lock_data data, void* g) noexcept {
+        static_cast<Group*>(g)->locks[static_cast<std::size_t>(data)].unlock();
     }
 
     std::mutex mutex_;
-    std::vector<CURL*> idle_;
-    CURLSH* share_;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks_;
+    std::map<const CaBundle*, std::unique_ptr<Group>> groups_;
 };
 
-// One request's use of a kept handle, with the lists its options point at.
+// One request's use of a kept handle, with the roots it trusts and the lists its options
+// point at.
 class HandleLease {
   public:
-    HandleLease() : h_(HandlePool::instance().take()) {}
+    explicit HandleLease(Trust trust)
+        : trust_(std::move(trust)), h_(HandlePool::instance().take(trust_)) {}
     ~HandleLease() {
-        if (h_) HandlePool::instance().give_back(h_);  // first: the handle points at the lists
+        if (h_) HandlePool::instance().give_back(h_, trust_);  // first: it points at the lists
         if (list_) curl_slist_free_all(list_);
         if (connect_to_) curl_slist_free_all(connect_to_);
     }
@@ -107,6 +167,7 @@ class HandleLease {
     HandleLease& operator=(const HandleLease&) = delete;
 
     [[nodiscard]] CURL* get() const { return h_; }
+    [[nodiscard]] const Trust& trust() const { return trust_; }
     void add_header(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
     void add_connect_to(const std::string& line) {
         connect_to_ = curl_slist_append(connect_to_, line.c_str());
@@ -115,6 +176,7 @@ class HandleLease {
     [[nodiscard]] curl_slist* connect_to() const { return connect_to_; }
 
   private:
+    Trust trust_;
     CURL* h_;
     curl_slist* list_ = nullptr;
     curl_slist* connect_to_ = nullptr;
@@ -306,7 +368,7 @@ Result<HttpReply> Agent::perform(const std::string& url, const std::string* body
         // Before the lease, so that they outlive the handle's use of them.
         HttpReply reply;
         char errbuf[CURL_ERROR_SIZE] = {0};
-        HandleLease h;
+        HandleLease h(trust_for(seams_));
         if (!h.get()) return Error{"could not create an HTTP handle"};
         CURL* c = h.get();
 
@@ -326,10 +388,20 @@ Result<HttpReply> Agent::perform(const std::string& url, const std::string* body
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &write_body);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
-        if (!seams_.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, seams_.ca_file.c_str());
         // The bundle alone, not also the folder of hashed certificates that the system builds
-        // from the same roots: libcurl keeps a bundle it has read only when no folder is set.
+        // from the same roots.
         curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+        if (h.trust()) {
+            // Each connection's store asks the index for the roots its chain needs, and
+            // libcurl must not keep that store for connections that trust another index.
+            curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+            curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &attach_trust);
+            curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &h.trust());
+        } else if (!seams_.ca_file.empty()) {
+            // libcurl loads it, and keeps what it read with the handle for a day.
+            curl_easy_setopt(c, CURLOPT_CAINFO, seams_.ca_file.c_str());
+        }
         for (const auto& line : seams_.connect_to) h.add_connect_to(line);
         if (h.connect_to()) curl_easy_setopt(c, CURLOPT_CONNECT_TO, h.connect_to());
         for (const auto& line : headers) h.add_header(line);

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTP layer every service client goes through: one configured agent per fetch,
 // fixed failure texts, retries for rate-limited requests and the process-wide reply cache.
-// Under the agents, connections and the CA store read for them are kept for the process.
+// Under the agents, connections are kept for the process, apart for each CA bundle, and a
+// bundle is indexed once rather than loaded per connection (api/ca_bundle.h).
 
 #include <chrono>
 #include <cstdint>
