@@ -63,10 +63,15 @@ trap 'rm -rf "$scratch"' EXIT
     printf ',"https://crates.io/api/v1/crates/crate%d": {"crate": {"name": "crate%d", "description": "Crate %d", "downloads": %d, "recent_downloads": 500, "default_version": "0.%d.0", "created_at": "2020-01-01T00:00:00Z", "updated_at": "2026-12-01T00:00:00Z"}, "versions": [{}, {}]}' "$i" "$i" "$i" $((90000 + i)) "$i"
     printf ',\n"https://crates.io/api/v1/crates/crate%d/downloads": {"version_downloads": [%s], "meta": {"extra_downloads": []}}\n' "$i" "$(days 90 | sed 's/"day"/"version": 1, "date"/g')"
   done
-  # What `npm view left-pad` and `qv-fetch Npm Package left-pad` ask for.
-  printf ',"https://registry.npmjs.org/left-pad": {"_id": "left-pad", "name": "left-pad", "description": "String left pad", "dist-tags": {"latest": "1.3.0"}, "versions": {"1.3.0": {"name": "left-pad", "version": "1.3.0", "description": "String left pad", "license": "WTFPL", "main": "index.js", "dist": {"tarball": "https://registry.npmjs.org/left-pad/-/left-pad-1.3.0.tgz", "shasum": "5b8a3a7765dfe001261dde915589e782f8c94d1e"}, "maintainers": [{"name": "stevemao", "email": "s@example.com"}]}}, "maintainers": [{"name": "stevemao", "email": "s@example.com"}], "time": {"created": "2014-03-12T00:00:00.000Z", "modified": "2018-04-09T00:00:00.000Z", "1.3.0": "2018-04-09T00:00:00.000Z"}, "license": "WTFPL"}'
-  printf ',\n"https://registry.npmjs.org/left-pad/latest": {"name": "left-pad", "version": "1.3.0", "description": "String left pad", "license": "WTFPL", "maintainers": [{"name": "stevemao"}]}'
-  printf ',\n"https://api.npmjs.org/downloads/range/last-year/left-pad": {"start": "2026-01-01", "end": "2026-12-31", "package": "left-pad", "downloads": [%s]}\n' "$year"
+  # What `npm view left-pad` and `qv-fetch Npm Package left-pad` ask for, served uncompressed
+  # to both. The fake compresses bare "application/json" replies itself, with brotli at its top
+  # quality for a client that offers br (28 ms for the year of days) and with gzip for one that
+  # offers gzip only, as npm does: a cost of the fake, not of either client, that real
+  # services pay once in their caches. It leaves this content type alone.
+  plain() { printf '{"status": 200, "content_type": "application/json; charset=utf-8", "body": %s}' "$1"; }
+  printf ',"https://registry.npmjs.org/left-pad": %s' "$(plain '{"_id": "left-pad", "name": "left-pad", "description": "String left pad", "dist-tags": {"latest": "1.3.0"}, "versions": {"1.3.0": {"name": "left-pad", "version": "1.3.0", "description": "String left pad", "license": "WTFPL", "main": "index.js", "dist": {"tarball": "https://registry.npmjs.org/left-pad/-/left-pad-1.3.0.tgz", "shasum": "5b8a3a7765dfe001261dde915589e782f8c94d1e"}, "maintainers": [{"name": "stevemao", "email": "s@example.com"}]}}, "maintainers": [{"name": "stevemao", "email": "s@example.com"}], "time": {"created": "2014-03-12T00:00:00.000Z", "modified": "2018-04-09T00:00:00.000Z", "1.3.0": "2018-04-09T00:00:00.000Z"}, "license": "WTFPL"}')"
+  printf ',\n"https://registry.npmjs.org/left-pad/latest": %s' "$(plain '{"name": "left-pad", "version": "1.3.0", "description": "String left pad", "license": "WTFPL", "maintainers": [{"name": "stevemao"}]}')"
+  printf ',\n"https://api.npmjs.org/downloads/range/last-year/left-pad": %s\n' "$(plain '{"start": "2026-01-01", "end": "2026-12-31", "package": "left-pad", "downloads": ['"$year"']}')"
   echo "}"
 } > "$scratch/replies.json"
 

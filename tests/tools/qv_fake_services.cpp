@@ -2,7 +2,8 @@
 // window against them in a private network namespace (see tests/gui/with-fake-services.sh).
 //   qv-fake-services PORT REPLIES.json
 // REPLIES.json maps full URLs to a reply body (any JSON value, served as its text) or to
-// {"status": N, "body": VALUE}. Every other URL answers 404. The requests asked are listed
+// {"status": N, "body": VALUE}, which may also name a "content_type" (by default
+// "application/json"). Every other URL answers 404. The requests asked are listed
 // on standard error at the end.
 #include <unistd.h>
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         qv::test::FakeReply r;
         r.status = full ? reply.at("status").get<int>() : 200;
         r.body = body.is_string() ? body.get<std::string>() : body.dump();
+        if (full && reply.contains("content_type"))
+            r.content_type = reply.at("content_type").get<std::string>();
         fake.reply(url, r);
     }
     std::signal(SIGTERM, on_signal);
