@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -77,7 +78,9 @@ std::string_view subject_der(std::string_view der) {
 // Every block must be a plain certificate: anything else (trust settings, revocation lists,
 // encrypted blocks, broken base64) is what the TLS library's own loader should judge.
 std::shared_ptr<const CaBundle> index_bundle(const std::string& text) {
-    BIO* bio = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
+    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), &BIO_free);
     if (!bio) return nullptr;
     auto bundle = std::make_shared<CaBundle>();
     bool whole = false;
@@ -86,7 +89,7 @@ std::shared_ptr<const CaBundle> index_bundle(const std::string& text) {
         char* headers = nullptr;
         unsigned char* data = nullptr;
         long len = 0;
-        if (!PEM_read_bio(bio, &name, &headers, &data, &len)) {
+        if (!PEM_read_bio(bio.get(), &name, &headers, &data, &len)) {
             const unsigned long e = ERR_peek_last_error();
             whole = ERR_GET_LIB(e) == ERR_LIB_PEM && ERR_GET_REASON(e) == PEM_R_NO_START_LINE;
             break;
@@ -103,7 +106,6 @@ std::shared_ptr<const CaBundle> index_bundle(const std::string& text) {
         if (!subject) break;
         bundle->roots.push_back({der, subject});
     }
-    BIO_free(bio);
     return whole && !bundle->roots.empty() ? bundle : nullptr;
 }
 
