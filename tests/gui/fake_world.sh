@@ -6,6 +6,9 @@
 #       returns at once when already inside
 #   qv_scratch_home NAME
 #       a private HOME and data folder under $scratch, with no keyring and no token
+#   qv_start_window BINARY
+#       the window driver (xdriver.sh) loaded and BINARY started; at exit the program is
+#       stopped and its log and $scratch removed
 
 qv_fake_world() {
     [[ -n ${QV_IN_FAKE_WORLD:-} ]] && return 0
@@ -22,4 +25,11 @@ qv_scratch_home() {
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$scratch/no-bus
     mkdir -p "$HOME" "$XDG_DATA_HOME"
     unset GITHUB_TOKEN
+}
+
+qv_start_window() {
+    # shellcheck source=xdriver.sh
+    source "$(dirname "${BASH_SOURCE[0]}")/xdriver.sh"
+    trap 'qv_stop; rm -f "$QV_LOG"; rm -rf "$scratch"' EXIT
+    qv_start "$1"
 }

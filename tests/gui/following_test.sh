@@ -16,10 +16,7 @@ qv_fake_world "$build" "$here/../fixtures/window/following_replies.json" "$0" "$
 
 qv_scratch_home following
 
-# shellcheck source=xdriver.sh
-source "$here/xdriver.sh"
-trap 'qv_stop; rm -f "$QV_LOG"; rm -rf "$scratch"' EXIT
-qv_start "$binary"
+qv_start_window "$binary"
 following=$XDG_DATA_HOME/Quorvane/following.json
 today=$(date +%Y-%m-%d)
 

@@ -15,10 +15,7 @@ qv_fake_world "$build" "$here/../fixtures/window/replies.json" "$0" "$@"
 
 qv_scratch_home search
 
-# shellcheck source=xdriver.sh
-source "$here/xdriver.sh"
-trap 'qv_stop; rm -f "$QV_LOG"; rm -rf "$scratch"' EXIT
-qv_start "$binary"
+qv_start_window "$binary"
 
 # Title bar at 1100 points: "Package / repo" near x 395, the query field from 460 on.
 xdotool mousemove $((X + 395)) $((Y + 20)) click 1

@@ -17,7 +17,7 @@ qv_fake_world "$build" "$here/../fixtures/window/replies.json" "$0" "$@"
 
 qv_scratch_home sidebar
 data=$XDG_DATA_HOME/Quorvane
-mkdir -p "$HOME" "$data"
+mkdir -p "$data"
 
 # Two followed items that already have today's snapshot, so that no refresh runs, and two
 # past searches, the second of them the followed npm package.
@@ -44,10 +44,7 @@ cat >"$data/history.json" <<JSON
 }
 JSON
 
-# shellcheck source=xdriver.sh
-source "$here/xdriver.sh"
-trap 'qv_stop; rm -f "$QV_LOG"; rm -rf "$scratch"' EXIT
-qv_start "$binary"
+qv_start_window "$binary"
 
 # Whether the window shows the colour (R,G,B in decimal) at the point (window coordinates).
 shows() {

@@ -177,7 +177,7 @@ Rendered render_window(RenderState state) {
     Rendered out;
     const Rgba panel = h.ui.theme.palette().tone1;
     out.image = h.ui.image(Pixel{panel.r, panel.g, panel.b, 255});
-    out.texts = drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+    out.texts = frame_texts();
     return out;
 }
 
@@ -274,7 +274,7 @@ Rendered render_state(RenderState state) {
         ui.frame([&] { out.action = draw_state(ui.theme, state, no_browser); });
     const Rgba panel = ui.theme.palette().tone1;
     out.image = ui.image(Pixel{panel.r, panel.g, panel.b, 255});
-    out.texts = drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+    out.texts = frame_texts();
     return out;
 }
 

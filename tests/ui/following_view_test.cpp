@@ -112,7 +112,7 @@ TEST(FollowingCards, RebuiltWhenTheStoreRevisionMoves) {
 
 // --- The page --------------------------------------------------------------------------------
 
-class FollowingPage : public ::testing::Test {
+class FollowingPage : public ::testing::Test, protected test::FrameTextChecks {
   protected:
     FollowingPage() {
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnter;
@@ -141,18 +141,6 @@ class FollowingPage : public ::testing::Test {
             ImGui::EndChild();
         });
         return action;
-    }
-    std::vector<test::DrawnText> texts() const {
-        return test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
-    }
-    std::optional<test::DrawnText> find(const std::string& text) const {
-        return test::find_text(texts(), text);
-    }
-    bool shows(const std::string& text) const { return find(text).has_value(); }
-    int count(const std::string& text) const {
-        int n = 0;
-        for (const auto& t : texts()) n += t.text == text;
-        return n;
     }
 
     // Presses and releases the pointer at p; the action of the release.

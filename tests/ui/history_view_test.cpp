@@ -75,7 +75,7 @@ std::vector<std::string> outline(const std::vector<std::string>& ats) {
     for (const std::string& at : ats) history.entries.push_back(entry("q", at));
     ui.frame([&] { (void)history_view(ui.theme, history, "2027-01-01"); });
     std::vector<std::string> out;
-    for (const DrawnText& t : test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts))
+    for (const DrawnText& t : test::frame_texts())
         if (t.size == text_style(TextStyle::Small).size ||
             t.size == text_style(TextStyle::Monospace).size)
             out.push_back(t.text);
@@ -100,8 +100,7 @@ std::vector<std::string> page_texts(const History& history) {
     test::HeadlessUi ui;
     ui.frame([&] { (void)history_view(ui.theme, history, "2027-01-01"); });
     std::vector<std::string> out;
-    for (const DrawnText& t : test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts))
-        out.push_back(t.text);
+    for (const DrawnText& t : test::frame_texts()) out.push_back(t.text);
     return out;
 }
 
@@ -130,7 +129,7 @@ struct Page : WindowHarness {
     }
     // The middle of a text the page drew.
     [[nodiscard]] static ImVec2 text(std::string_view s) {
-        for (const DrawnText& t : test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts))
+        for (const DrawnText& t : test::frame_texts())
             if (t.text == s) return ImVec2(t.x + 4, t.y + t.size / 2);
         ADD_FAILURE() << "no text " << s;
         return ImVec2(-1, -1);

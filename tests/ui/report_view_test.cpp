@@ -185,7 +185,7 @@ TEST(ReportItems, SearchRequestOfARowName) {
 
 // --- The page in headless frames -------------------------------------------------------------
 
-class ReportPage : public ::testing::Test {
+class ReportPage : public ::testing::Test, protected test::FrameTextChecks {
   protected:
     ReportPage() { ui.pointer_away(); }
 
@@ -197,13 +197,6 @@ class ReportPage : public ::testing::Test {
         });
         return action;
     }
-    std::vector<test::DrawnText> texts() const {
-        return test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
-    }
-    std::optional<test::DrawnText> find(const std::string& text) const {
-        return test::find_text(texts(), text);
-    }
-    bool shows(const std::string& text) const { return find(text).has_value(); }
     // Presses and releases the pointer on the start of a drawn text; the action of the release.
     std::optional<Action> click_text(const SiteSlot& slot, const std::string& text) {
         const auto at = find(text);

@@ -25,7 +25,7 @@ const Args kAddArgs = {"/Create", "/F",
                        "/TR",     "\"/opt/Quorvane App/quorvane\" --snapshot"};
 const Args kRemoveArgs = {"/Delete", "/F", "/TN", "Quorvane daily snapshot"};
 
-class SettingsWindow : public ::testing::Test {
+class SettingsWindow : public ::testing::Test, protected test::FrameTextChecks {
   protected:
     SettingsWindow() {
         h.app->settings_open = true;
@@ -40,12 +40,6 @@ class SettingsWindow : public ::testing::Test {
         swatch_middle_ = header->y - 3 + 20 + ImGui::GetStyle().ItemSpacing.y + 15;
     }
 
-    std::vector<test::DrawnText> texts() const {
-        return test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
-    }
-    std::optional<test::DrawnText> find(const std::string& text) const {
-        return test::find_text(texts(), text);
-    }
     ImVec2 swatch(int i) const {
         return ImVec2(left_ + 15 + 34.0f * static_cast<float>(i), swatch_middle_);
     }

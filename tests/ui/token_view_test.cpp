@@ -40,7 +40,7 @@ TEST(LimitCellText, FilledOnlyWhenKnownWithALimit) {
             << c.known << " " << c.remaining << " " << c.limit;
 }
 
-class TokenPage : public ::testing::Test {
+class TokenPage : public ::testing::Test, protected test::FrameTextChecks {
   protected:
     TokenPage() {
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = test::kEnterKey;
@@ -55,19 +55,12 @@ class TokenPage : public ::testing::Test {
         });
         return action;
     }
-    std::vector<test::DrawnText> texts() const {
-        return test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
-    }
     std::vector<test::DrawnText> all(const std::string& text) const {
         std::vector<test::DrawnText> found;
         for (const auto& t : texts())
             if (t.text == text) found.push_back(t);
         return found;
     }
-    std::optional<test::DrawnText> find(const std::string& text) const {
-        return test::find_text(texts(), text);
-    }
-    bool shows(const std::string& text) const { return find(text).has_value(); }
 
     // A press and a release at the point, far enough in time from the clicks before it not to
     // make a double click with them; the action of each frame goes into `actions`.

@@ -455,7 +455,7 @@ TEST_F(Controls, FieldsAndCheckBoxesTakeTheColoursOfTheirState) {
         draw();
         draw();
         const test::Image img = ui.image();
-        const auto texts = test::drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+        const auto texts = test::frame_texts();
         const auto colour_of = [&](const std::string& text) {
             for (const auto& t : texts)
                 if (t.text == text) return t.colour;

@@ -156,6 +156,26 @@ inline std::optional<DrawnText> find_text(const std::vector<DrawnText>& runs,
     return std::nullopt;
 }
 
+// The text runs of the frame ImGui drew last.
+inline std::vector<DrawnText> frame_texts() {
+    return drawn_texts(ImGui::GetDrawData(), *ImGui::GetIO().Fonts);
+}
+
+// What a page test's fixture asks of the texts of the frame it drew last.
+struct FrameTextChecks {
+    static std::vector<DrawnText> texts() { return frame_texts(); }
+    static std::optional<DrawnText> find(const std::string& text) {
+        return find_text(frame_texts(), text);
+    }
+    static bool shows(const std::string& text) { return find(text).has_value(); }
+    // How many runs have exactly this text.
+    static int count(const std::string& text) {
+        int n = 0;
+        for (const DrawnText& t : frame_texts()) n += t.text == text;
+        return n;
+    }
+};
+
 // All runs joined by newlines, for messages of failed checks.
 inline std::string joined_texts(const std::vector<DrawnText>& runs) {
     std::string out;
