@@ -1,17 +1,18 @@
 #include "api/ca_bundle.h"
 
-#include <openssl/asn1.h>
-#include <openssl/bio.h>
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -19,115 +20,115 @@
 #include <vector>
 
 namespace qv {
+namespace {
+
+// No real bundle comes near this; a larger file is left to the library on every request
+// rather than copied.
+constexpr off_t kMaxBundleBytes = 64 << 20;
+
+// A write to a file always moves its status-change time to the kernel's clock of that moment,
+// which no one but the clock's owner can set back. Filesystems keep that time at some
+// granularity, up to 2 s, so a write soon after a read may leave it as it was: until the time
+// is older than this, the bytes are compared instead.
+constexpr time_t kSettledAfterSeconds = 3;
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static FileIdentity of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileIdentity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+// Whether no write after this moment can leave the file's identity as it was.
+bool settled(const FileIdentity& id) {
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    return now.tv_sec - id.ctime.tv_sec > kSettledAfterSeconds;
+}
+
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+}  // namespace
 
 class CaBundle {
   public:
-    struct Root {
-        std::string der;
-        X509_NAME* subject = nullptr;
-    };
-
-    CaBundle() = default;
-    CaBundle(const CaBundle&) = delete;
-    CaBundle& operator=(const CaBundle&) = delete;
-    ~CaBundle() {
-        for (Root& r : roots) X509_NAME_free(r.subject);
-    }
-
-    std::vector<Root> roots;
+    std::string path;
+    std::string bytes;
+    FileIdentity read_as;        // of the file the bytes came from, taken before reading them
+    bool read_settled = false;   // whether that identity was settled when the bytes were read
+    std::vector<X509Ptr> certs;  // empty: left to the library's own load
+    mutable std::atomic<bool> current{true};
 };
 
 namespace {
 
-// The subject of a DER certificate, as the DER of that field; empty when the bytes are not
-// laid out as a certificate. Only the fields before it are stepped over, each by its header.
-std::string_view subject_der(std::string_view der) {
-    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-    const unsigned char* const end = p + der.size();
-    long len = 0;
-    int tag = 0;
-    int cls = 0;
-    // Reads the header of the next field; p then points at its content.
-    const auto header = [&](int want_tag, int want_cls, bool constructed) {
-        const int r = ASN1_get_object(&p, &len, &tag, &cls, end - p);
-        return (r & 0x80) == 0 && (r & 0x01) == 0 &&  // no error, a definite length
-               ((r & V_ASN1_CONSTRUCTED) != 0) == constructed && tag == want_tag && cls == want_cls;
-    };
-    const auto skip = [&](int want_tag, bool constructed) {
-        if (!header(want_tag, V_ASN1_UNIVERSAL, constructed)) return false;
-        p += len;
-        return true;
-    };
-    // Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version OPTIONAL, serial,
-    // signature, issuer, validity, subject, ... }, ... }
-    if (!header(V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, true)) return {};
-    if (!header(V_ASN1_SEQUENCE, V_ASN1_UNIVERSAL, true)) return {};
-    const unsigned char* version = p;
-    if (header(0, V_ASN1_CONTEXT_SPECIFIC, true))
-        p += len;
-    else
-        p = version;
-    if (!skip(V_ASN1_INTEGER, false) || !skip(V_ASN1_SEQUENCE, true) ||
-        !skip(V_ASN1_SEQUENCE, true) || !skip(V_ASN1_SEQUENCE, true))
+// The certificates that the library's file loader takes from `bytes`, decoded as it decodes
+// them, or nothing when it might take anything else or fail: the loader then has to judge.
+std::vector<X509Ptr> index_certificates(const std::string& bytes) {
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        std::memchr(bytes.data(), '\0', bytes.size()))
         return {};
-    const unsigned char* subject = p;
-    if (!skip(V_ASN1_SEQUENCE, true)) return {};
-    return {reinterpret_cast<const char*>(subject), static_cast<std::size_t>(p - subject)};
-}
-
-// Every block must be a plain certificate: anything else (trust settings, revocation lists,
-// encrypted blocks, broken base64) is what the TLS library's own loader should judge.
-std::shared_ptr<const CaBundle> index_bundle(const std::string& text) {
-    if (text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return nullptr;
+    // Without a NUL byte, a memory BIO yields the same lines as the loader's file BIO.
     const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-        BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), &BIO_free);
-    if (!bio) return nullptr;
-    auto bundle = std::make_shared<CaBundle>();
-    bool whole = false;
+        BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), &BIO_free);
+    if (!bio) return {};
+    std::vector<X509Ptr> certs;
     for (;;) {
         char* name = nullptr;
-        char* headers = nullptr;
+        char* header = nullptr;
         unsigned char* data = nullptr;
         long len = 0;
-        if (!PEM_read_bio(bio.get(), &name, &headers, &data, &len)) {
-            const unsigned long e = ERR_peek_last_error();
-            whole = ERR_GET_LIB(e) == ERR_LIB_PEM && ERR_GET_REASON(e) == PEM_R_NO_START_LINE;
+        if (!PEM_read_bio(bio.get(), &name, &header, &data, &len)) {
+            // The loader's own test for the end of the file; any other failure fails its load.
+            if (ERR_GET_REASON(ERR_peek_last_error()) != PEM_R_NO_START_LINE) return {};
             break;
         }
-        const bool plain = std::strcmp(name, PEM_STRING_X509) == 0 && headers[0] == '\0';
-        const std::string der(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
+        const bool plain = std::strcmp(name, PEM_STRING_X509) == 0 && header[0] == '\0';
+        X509Ptr cert;
+        if (plain) {
+            // As the loader does: into a new certificate object, which also caches what its
+            // extensions say; a block it would refuse fails the whole file for it.
+            X509* x = X509_new_ex(nullptr, nullptr);
+            const unsigned char* p = data;
+            if (x && d2i_X509(&x, &p, len))
+                cert.reset(x);
+            else
+                X509_free(x);
+        }
         OPENSSL_free(name);
-        OPENSSL_free(headers);
+        OPENSSL_free(header);
         OPENSSL_free(data);
-        const std::string_view field = plain ? subject_der(der) : std::string_view();
-        const auto* q = reinterpret_cast<const unsigned char*>(field.data());
-        X509_NAME* subject =
-            field.empty() ? nullptr : d2i_X509_NAME(nullptr, &q, static_cast<long>(field.size()));
-        if (!subject) break;
-        bundle->roots.push_back({der, subject});
+        if (!cert) return {};
+        certs.push_back(std::move(cert));
     }
-    return whole && !bundle->roots.empty() ? bundle : nullptr;
+    return certs;
 }
 
-using BundleRef = std::shared_ptr<const CaBundle>;
-
-// Adds every root with this subject to the store, as a directory lookup adds the files of a
-// subject hash, and hands OpenSSL the first as the store holds it.
+// Adds every certificate with this subject to the store, as a directory lookup adds the files
+// of a subject hash, and hands OpenSSL the first as the store holds it.
 int by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
                X509_OBJECT* ret) {
-    auto* bundle = static_cast<BundleRef*>(X509_LOOKUP_get_method_data(lookup));
+    auto* bundle = static_cast<CaBundleRef*>(X509_LOOKUP_get_method_data(lookup));
     X509_STORE* store = X509_LOOKUP_get_store(lookup);
     if (type != X509_LU_X509 || !name || !bundle || !*bundle || !store) return 0;
     bool added = false;
-    ERR_set_mark();  // a root that fails to decode is skipped, and leaves no error behind
-    for (const CaBundle::Root& root : (*bundle)->roots) {
-        if (X509_NAME_cmp(root.subject, name) != 0) continue;
-        const auto* p = reinterpret_cast<const unsigned char*>(root.der.data());
-        X509* cert = d2i_X509(nullptr, &p, static_cast<long>(root.der.size()));
-        if (!cert) continue;
-        added = X509_STORE_add_cert(store, cert) == 1 || added;
-        X509_free(cert);
-    }
+    ERR_set_mark();
+    for (const X509Ptr& cert : (*bundle)->certs)
+        if (X509_NAME_cmp(X509_get_subject_name(cert.get()), name) == 0)
+            added = X509_STORE_add_cert(store, cert.get()) == 1 || added;
     ERR_pop_to_mark();
     if (!added || !X509_STORE_lock(store)) return 0;
     X509_OBJECT* held =
@@ -142,7 +143,7 @@ int by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name
 }
 
 void free_lookup(X509_LOOKUP* lookup) {
-    delete static_cast<BundleRef*>(X509_LOOKUP_get_method_data(lookup));
+    delete static_cast<CaBundleRef*>(X509_LOOKUP_get_method_data(lookup));
     X509_LOOKUP_set_method_data(lookup, nullptr);
 }
 
@@ -159,68 +160,137 @@ X509_LOOKUP_METHOD* lookup_method() {
     return method;
 }
 
-struct FileVersion {
-    off_t size = 0;
-    timespec mtime{};
-    ino_t inode = 0;
-    dev_t device = 0;
+// The whole of a regular file, with its identity from before the read and whether that was
+// settled; nothing for anything else, or a file too large.
+bool read_bundle(const std::string& path, std::string& bytes, FileIdentity& id, bool& settled_id) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxBundleBytes;
+    if (ok) {
+        id = FileIdentity::of(st);
+        settled_id = settled(id);
+        bytes.clear();
+        char buf[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            bytes.append(buf, static_cast<std::size_t>(n));
+            if (bytes.size() > static_cast<std::size_t>(kMaxBundleBytes)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 
-    bool operator==(const FileVersion& o) const {
-        return size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && inode == o.inode && device == o.device;
+// What was last seen of each bundle path.
+struct Seen {
+    FileIdentity id;
+    bool settled = false;
+    std::shared_ptr<CaBundle> bundle;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, Seen> seen;
+
+    // Under the mutex.
+    void forget(const std::string& path) {
+        auto it = seen.find(path);
+        if (it == seen.end()) return;
+        it->second.bundle->current = false;
+        seen.erase(it);
     }
 };
 
-}  // namespace
-
-std::shared_ptr<const CaBundle> ca_bundle(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const FileVersion version{st.st_size, st.st_mtim, st.st_ino, st.st_dev};
-
-    // The index of each bundle file, kept for the process beside the kept connections that
-    // were verified with it; a changed file is read again.
-    struct Indexed {
-        FileVersion version;
-        BundleRef bundle;
-    };
+Registry& registry() {
     // Never destroyed, as the kept connections: a worker may still use them at exit.
-    static auto* mutex = new std::mutex;
-    static auto* indexed = new std::map<std::string, Indexed>;
-    std::lock_guard lock(*mutex);
-    if (auto it = indexed->find(path); it != indexed->end() && it->second.version == version)
-        return it->second.bundle;
-
-    BundleRef bundle;
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        if (!in.bad()) {
-            ERR_set_mark();
-            bundle = index_bundle(text);
-            ERR_pop_to_mark();
-        }
-    }
-    (*indexed)[path] = {version, bundle};
-    return bundle;
+    static auto* r = new Registry;
+    return *r;
 }
 
-bool attach_ca_bundle(void* ssl_ctx, std::shared_ptr<const CaBundle> bundle) {
+}  // namespace
+
+CaBundleRef ca_bundle(const std::string& path) {
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    auto it = reg.seen.find(path);
+    struct stat st {};
+    if (it != reg.seen.end() && it->second.settled && ::stat(path.c_str(), &st) == 0 &&
+        FileIdentity::of(st) == it->second.id)
+        return it->second.bundle;
+
+    try {
+        auto fresh = std::make_shared<CaBundle>();
+        if (!read_bundle(path, fresh->bytes, fresh->read_as, fresh->read_settled)) {
+            reg.forget(path);
+            return nullptr;
+        }
+        if (it != reg.seen.end() && it->second.bundle->bytes == fresh->bytes) {
+            it->second.id = fresh->read_as;
+            it->second.settled = fresh->read_settled;
+            return it->second.bundle;
+        }
+        fresh->path = path;
+        ERR_set_mark();
+        fresh->certs = index_certificates(fresh->bytes);
+        ERR_pop_to_mark();
+        reg.forget(path);
+        reg.seen[path] = Seen{fresh->read_as, fresh->read_settled, fresh};
+        return fresh;
+    } catch (const std::bad_alloc&) {
+        reg.forget(path);
+        return nullptr;
+    }
+}
+
+bool ca_bundle_indexed(const CaBundle& bundle) {
+    return !bundle.certs.empty();
+}
+
+std::size_t ca_bundle_size(const CaBundle& bundle) {
+    return bundle.certs.size();
+}
+
+const std::string& ca_bundle_path(const CaBundle& bundle) {
+    return bundle.path;
+}
+
+bool ca_bundle_current(const CaBundle& bundle) {
+    return bundle.current;
+}
+
+bool ca_bundle_confirm(const CaBundle& bundle) {
+    struct stat st {};
+    if (bundle.read_settled && bundle.current && ::stat(bundle.path.c_str(), &st) == 0 &&
+        FileIdentity::of(st) == bundle.read_as)
+        return true;
+    Registry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    bundle.current = false;
+    auto it = reg.seen.find(bundle.path);
+    if (it != reg.seen.end() && it->second.bundle.get() == &bundle) reg.seen.erase(it);
+    return false;
+}
+
+bool attach_ca_bundle(void* ssl_ctx, CaBundleRef bundle) {
     X509_LOOKUP_METHOD* method = lookup_method();
-    if (!ssl_ctx || !bundle || !method) return false;
+    if (!ssl_ctx || !bundle || bundle->certs.empty() || !method) return false;
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
     X509_LOOKUP* lookup = store ? X509_STORE_add_lookup(store, method) : nullptr;
     if (!lookup) return false;
     free_lookup(lookup);  // a store that had one already serves the newer bundle
-    auto* ref = new (std::nothrow) BundleRef(std::move(bundle));
+    auto* ref = new (std::nothrow) CaBundleRef(std::move(bundle));
     if (!ref) return false;
     X509_LOOKUP_set_method_data(lookup, ref);
     return true;
-}
-
-std::size_t ca_bundle_size(const CaBundle& bundle) {
-    return bundle.roots.size();
 }
 
 }  // namespace qv

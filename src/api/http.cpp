@@ -18,22 +18,25 @@
 namespace qv {
 namespace {
 
-// Where a request's trusted roots come from: the index of a CA bundle that OpenSSL asks one
-// subject at a time, or (null) a file that libcurl loads itself.
-using Trust = std::shared_ptr<const CaBundle>;
+// The version of the CA bundle a request trusts: the test's CA file or libcurl's default,
+// when libcurl speaks OpenSSL and the file can be read; null otherwise, and then libcurl loads
+// the file for that request alone.
+using Trust = CaBundleRef;
 
-// The bundle a request trusts: the test's CA file or the system's, indexed when libcurl speaks
-// OpenSSL and the file is plain certificates.
-Trust trust_for(const ClientSeams& seams) {
-    // libcurl's default bundle, when it speaks OpenSSL; null otherwise.
-    static const char* const system_bundle = []() -> const char* {
+// libcurl's default bundle, when it speaks OpenSSL; null otherwise.
+const char* system_bundle() {
+    static const char* const path = []() -> const char* {
         const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
         if (!v || !v->ssl_version || std::string_view(v->ssl_version).rfind("OpenSSL/", 0) != 0)
             return nullptr;
         return v->cainfo ? v->cainfo : "";
     }();
-    if (!system_bundle) return nullptr;
-    const std::string& path = seams.ca_file.empty() ? std::string(system_bundle) : seams.ca_file;
+    return path;
+}
+
+Trust trust_for(const ClientSeams& seams) {
+    if (!system_bundle()) return nullptr;
+    const std::string path = seams.ca_file.empty() ? std::string(system_bundle()) : seams.ca_file;
     return path.empty() ? nullptr : ca_bundle(path);
 }
 
@@ -47,87 +50,146 @@ CURLcode attach_trust(CURL*, void* ssl_ctx, void* trust) noexcept {
     }
 }
 
-// Easy handles kept between requests, in a group for each source of trusted roots. A kept
+// Easy handles kept between requests, in a group for each version of a CA bundle. A kept
 // handle keeps its open connections, so a later request to the same host skips the connect
 // and the TLS handshake. Each group's share handle gives its handles the TLS sessions and
-// name look-ups of the others. Groups keep connections and sessions apart because a
-// connection or session verified against one set of roots must never serve a request that
-// trusts another; libcurl tells files apart by name itself, but not indexed bundles.
+// name look-ups of the others. A connection, a TLS session or a store that libcurl cached was
+// verified against one version, so it must never serve a request that trusts another: groups
+// keep them apart, and a group whose version is no longer current is closed, its handles as
+// they come back. A request with no version (a bundle that cannot be read) gets a handle of
+// its own that keeps nothing.
 // Connections stay with their handle: libcurl does not support sharing them between threads.
 // A handle serves one request at a time, and each request sets every option afresh, so no
 // request inherits another's headers, body or token.
 class HandlePool {
+    struct Group;
+
   public:
+    // A handle with the group it belongs to (none for a handle that keeps nothing).
+    struct Taken {
+        CURL* handle = nullptr;
+        std::shared_ptr<Group> group;
+    };
+
     static HandlePool& instance() {
         // Never destroyed: a worker still running while the window closes may use it to the end.
         static HandlePool* pool = new HandlePool;
         return *pool;
     }
 
-    // A kept handle of the group for `trust`, or a new one; nullptr when none can be made.
-    CURL* take(const Trust& trust) {
-        Group* g = nullptr;
+    // A kept handle of the group for `trust`, or a new one; no handle when none can be made.
+    Taken take(const Trust& trust) {
+        if (!trust) return {curl_easy_init(), nullptr};
+        Taken taken;
+        Closing closing;
         {
             std::lock_guard lock(mutex_);
-            g = &group(trust);
-            if (!g->idle.empty()) {
-                CURL* h = g->idle.back();
-                g->idle.pop_back();
-                return h;
+            retire_old(closing);
+            taken.group = group(trust);
+            if (!taken.group->idle.empty()) {
+                taken.handle = taken.group->idle.back();
+                taken.group->idle.pop_back();
+                return taken;
             }
         }
-        CURL* h = curl_easy_init();
-        if (h && g->share) curl_easy_setopt(h, CURLOPT_SHARE, g->share);
-        return h;
+        taken.handle = curl_easy_init();
+        if (taken.handle && taken.group->share)
+            curl_easy_setopt(taken.handle, CURLOPT_SHARE, taken.group->share);
+        return taken;
     }
 
-    // Back to the defaults (its connections and caches stay), then kept unless enough are.
-    void give_back(CURL* h, const Trust& trust) noexcept {
-        curl_easy_reset(h);
-        {
-            std::lock_guard lock(mutex_);
-            auto it = groups_.find(trust.get());
-            if (it != groups_.end() && it->second->idle.size() < kKept) {
-                it->second->idle.push_back(h);
-                return;
-            }
+    // Back to the defaults (its connections and caches stay), then kept when `keep`, the
+    // version is still current and not enough are kept already.
+    void give_back(Taken taken, bool keep) noexcept {
+        if (!taken.handle) return;
+        if (!taken.group) {
+            curl_easy_cleanup(taken.handle);
+            return;
         }
-        curl_easy_cleanup(h);
+        if (keep) curl_easy_reset(taken.handle);
+        Closing closing;
+        std::lock_guard lock(mutex_);
+        Group& g = *taken.group;
+        const bool current = ca_bundle_current(*g.trust);
+        if (keep && current && g.idle.size() < kKept) {
+            g.idle.push_back(taken.handle);
+            return;
+        }
+        closing.handles.push_back(taken.handle);
+        closing.groups.push_back(std::move(taken.group));
+        if (!current) retire_old(closing);
     }
 
     // Closes the kept handles and with them their connections.
     void clear() noexcept {
-        std::vector<CURL*> idle;
-        {
-            std::lock_guard lock(mutex_);
-            for (auto& [key, g] : groups_) {
-                idle.insert(idle.end(), g->idle.begin(), g->idle.end());
-                g->idle.clear();
-            }
+        Closing closing;
+        std::lock_guard lock(mutex_);
+        for (auto& [key, g] : groups_) {
+            closing.handles.insert(closing.handles.end(), g->idle.begin(), g->idle.end());
+            g->idle.clear();
+            closing.groups.push_back(g);
         }
-        for (CURL* h : idle) curl_easy_cleanup(h);
     }
 
   private:
     // As many as the window's workers run at once in the usual case; more are made as needed.
     static constexpr std::size_t kKept = 8;
 
-    // A group lives as long as the process, holding its roots so that no other bundle can
-    // take its key; a new one comes only with a changed bundle file.
+    // Lives while the pool lists it or any of its handles is open, since its share takes the
+    // group's locks until the last of them is closed. It holds its version, so that no other
+    // version can take its key while it lives.
     struct Group {
         Trust trust;
         std::vector<CURL*> idle;
         CURLSH* share = nullptr;  // null: handles then work alone
         std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+        Group() = default;
+        Group(const Group&) = delete;
+        Group& operator=(const Group&) = delete;
+        ~Group() {
+            for (CURL* h : idle) curl_easy_cleanup(h);
+            if (share) curl_share_cleanup(share);
+        }
+    };
+
+    // What to close once the pool's lock is let go (closing a connection sends its TLS
+    // goodbye): the handles first, then the references to their groups.
+    struct Closing {
+        std::vector<CURL*> handles;
+        std::vector<std::shared_ptr<Group>> groups;
+        Closing() = default;
+        Closing(const Closing&) = delete;
+        Closing& operator=(const Closing&) = delete;
+        ~Closing() {
+            for (CURL* h : handles) curl_easy_cleanup(h);
+            groups.clear();
+        }
     };
 
     HandlePool() = default;
 
+    // Under the mutex: the groups of versions that are no longer current leave the pool, their
+    // idle handles with them; a group still in use closes with its last handle.
+    void retire_old(Closing& closing) {
+        for (auto it = groups_.begin(); it != groups_.end();) {
+            Group& g = *it->second;
+            if (ca_bundle_current(*g.trust)) {
+                ++it;
+                continue;
+            }
+            closing.handles.insert(closing.handles.end(), g.idle.begin(), g.idle.end());
+            g.idle.clear();
+            closing.groups.push_back(std::move(it->second));
+            it = groups_.erase(it);
+        }
+    }
+
     // Under the mutex.
-    Group& group(const Trust& trust) {
-        std::unique_ptr<Group>& g = groups_[trust.get()];
-        if (g) return *g;
-        g = std::make_unique<Group>();
+    std::shared_ptr<Group> group(const Trust& trust) {
+        std::shared_ptr<Group>& g = groups_[trust.get()];
+        if (g) return g;
+        g = std::make_shared<Group>();
         g->trust = trust;
         g->idle.reserve(kKept);
         g->share = curl_share_init();
@@ -138,7 +200,7 @@ class HandlePool {
             curl_share_setopt(g->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
             curl_share_setopt(g->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
         }
-        return *g;
+        return g;
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* g) noexcept {
@@ -149,25 +211,28 @@ class HandlePool {
     }
 
     std::mutex mutex_;
-    std::map<const CaBundle*, std::unique_ptr<Group>> groups_;
+    std::map<const CaBundle*, std::shared_ptr<Group>> groups_;
 };
 
-// One request's use of a kept handle, with the roots it trusts and the lists its options
+// One request's use of a kept handle, with the version it trusts and the lists its options
 // point at.
 class HandleLease {
   public:
     explicit HandleLease(Trust trust)
-        : trust_(std::move(trust)), h_(HandlePool::instance().take(trust_)) {}
+        : trust_(std::move(trust)), taken_(HandlePool::instance().take(trust_)) {}
     ~HandleLease() {
-        if (h_) HandlePool::instance().give_back(h_, trust_);  // first: it points at the lists
+        // First: the handle points at the lists.
+        HandlePool::instance().give_back(std::move(taken_), keep_);
         if (list_) curl_slist_free_all(list_);
         if (connect_to_) curl_slist_free_all(connect_to_);
     }
     HandleLease(const HandleLease&) = delete;
     HandleLease& operator=(const HandleLease&) = delete;
 
-    [[nodiscard]] CURL* get() const { return h_; }
+    [[nodiscard]] CURL* get() const { return taken_.handle; }
     [[nodiscard]] const Trust& trust() const { return trust_; }
+    // What this request's handle holds must not serve another.
+    void discard() { keep_ = false; }
     void add_header(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
     void add_connect_to(const std::string& line) {
         connect_to_ = curl_slist_append(connect_to_, line.c_str());
@@ -177,7 +242,8 @@ class HandleLease {
 
   private:
     Trust trust_;
-    CURL* h_;
+    HandlePool::Taken taken_;
+    bool keep_ = true;
     curl_slist* list_ = nullptr;
     curl_slist* connect_to_ = nullptr;
 };
@@ -391,15 +457,19 @@ Result<HttpReply> Agent::perform(const std::string& url, const std::string* body
         // The bundle alone, not also the folder of hashed certificates that the system builds
         // from the same roots.
         curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-        if (h.trust()) {
-            // Each connection's store asks the index for the roots its chain needs, and
-            // libcurl must not keep that store for connections that trust another index.
+        const Trust& trust = h.trust();
+        const bool indexed = trust && ca_bundle_indexed(*trust);
+        if (indexed) {
+            // Each connection's store asks the version's certificates for what its chain needs.
             curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
             curl_easy_setopt(c, CURLOPT_CA_CACHE_TIMEOUT, 0L);
             curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &attach_trust);
-            curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &h.trust());
+            curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &trust);
+        } else if (trust) {
+            // libcurl loads the file itself and keeps what it read with this version's handle;
+            // after the request, the file must still be the version's.
+            curl_easy_setopt(c, CURLOPT_CAINFO, ca_bundle_path(*trust).c_str());
         } else if (!seams_.ca_file.empty()) {
-            // libcurl loads it, and keeps what it read with the handle for a day.
             curl_easy_setopt(c, CURLOPT_CAINFO, seams_.ca_file.c_str());
         }
         for (const auto& line : seams_.connect_to) h.add_connect_to(line);
@@ -413,6 +483,7 @@ Result<HttpReply> Agent::perform(const std::string& url, const std::string* body
         }
 
         const CURLcode rc = curl_easy_perform(c);
+        if (trust && !indexed && !ca_bundle_confirm(*trust)) h.discard();
         if (rc != CURLE_OK) return Error{errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc)};
 
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);

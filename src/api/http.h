@@ -1,8 +1,9 @@
 #pragma once
 // The HTTP layer every service client goes through: one configured agent per fetch,
 // fixed failure texts, retries for rate-limited requests and the process-wide reply cache.
-// Under the agents, connections are kept for the process, apart for each CA bundle, and a
-// bundle is indexed once rather than loaded per connection (api/ca_bundle.h).
+// Under the agents, connections are kept for the process, apart for each version of the CA
+// bundle, and a bundle of plain certificates is decoded once per version rather than loaded
+// per connection (api/ca_bundle.h).
 
 #include <chrono>
 #include <cstdint>
