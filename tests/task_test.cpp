@@ -52,9 +52,18 @@ std::vector<std::string> lines_of(const std::string& table) {
     return lines;
 }
 
-// What cron runs for a crontab line: the text after the five time fields with "\%" and "\\"
-// folded, cut at the first bare "%"; what follows goes to the command's input.
-std::pair<std::string, std::string> as_cron_runs(const std::string& line) {
+// The two ways crons read a line's command: Debian's folds "\\" and "\%", cronie and the BSD
+// crons fold only "\%" and keep every other backslash. In both a backslash takes the next
+// character with it, and the first bare "%" ends the command; what follows goes to its input.
+struct CronFamily {
+    const char* name;
+    bool folds_backslash;
+};
+constexpr CronFamily kCrons[] = {{"Debian's cron", true}, {"cronie or a BSD cron", false}};
+
+// What a cron of this family runs for a crontab line: the text after the five time fields,
+// read as above.
+std::pair<std::string, std::string> as_cron_runs(const std::string& line, const CronFamily& cron) {
     size_t i = 0;
     for (int field = 0; field < 5; ++field) {
         i = line.find_first_not_of(" \t", i);
@@ -67,7 +76,7 @@ std::pair<std::string, std::string> as_cron_runs(const std::string& line) {
     for (char c : text) {
         std::string& to = in_input ? input : command;
         if (escaped) {
-            if (c != '%' && c != '\\') to += '\\';
+            if (c != '%' && !(cron.folds_backslash && c == '\\')) to += '\\';
             to += c;
             escaped = false;
         } else if (c == '\\') {
@@ -260,8 +269,9 @@ TEST_F(Crontab, EveryOtherLineSurvives) {
 }
 
 TEST_F(Crontab, EntryRunsTheProgramAsTheWindowSeesThings) {
-    // Blanks, both quotes, "%" (a line break to cron) and a backslash in every carried piece.
-    const fs::path dir = spool_ / "it's a \"dir\" 100% \\ x";
+    // Blanks, both quotes, "%" (a line break to cron) and backslashes (also doubled, before "%"
+    // and last) in the carried pieces, and text the shell would run if it were not quoted.
+    const fs::path dir = spool_ / "it's a \"dir\" 100% \\ x \\\\ \\%y '$(id -u)'";
     fs::create_directories(dir);
     const fs::path program = dir / "quorvane \"app\"";
     write_file(
@@ -270,25 +280,31 @@ TEST_F(Crontab, EntryRunsTheProgramAsTheWindowSeesThings) {
         "{ printf '%s\\n' \"$@\" \"$HOME\" \"$XDG_DATA_HOME\" \"$DBUS_SESSION_BUS_ADDRESS\"; "
         "} > \"$(dirname \"$0\")/ran\"\n");
     fs::permissions(program, fs::perms::owner_all);
-    setenv("HOME", "/home/o'neil 100%", 1);
-    setenv("XDG_DATA_HOME", "/data/\"d\" \\%s", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/0/bus,guid=50%", 1);
+    const std::string home = (spool_ / "o'neil home 100%").string();
+    const std::string data = "/data/\"d\" \\%s \\\\ end\\";
+    const std::string bus = "unix:path=/run/user/0/bus,guid=50%";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
 
     auto added = run(add_args(program.string()));
     ASSERT_TRUE(added) << added.error();
     const std::string line = our_line();
     ASSERT_FALSE(line.empty()) << table();
 
-    auto [command, input] = as_cron_runs(line);
-    EXPECT_EQ(input, "") << "a bare % would cut the command";
-    // cron's own bare environment
-    auto ran = run_process({"env", "-i", "HOME=/root", "LOGNAME=root", "PATH=/usr/bin:/bin",
-                            "SHELL=/bin/sh", "/bin/sh", "-c", command});
-    ASSERT_TRUE(ran) << ran.error();
-    ASSERT_TRUE(ran->status.success()) << command << "\n" << ran->err;
-    EXPECT_EQ(
-        read_file(dir / "ran"),
-        "--snapshot\n/home/o'neil 100%\n/data/\"d\" \\%s\nunix:path=/run/user/0/bus,guid=50%\n");
+    for (const CronFamily& cron : kCrons) {
+        SCOPED_TRACE(cron.name);
+        fs::remove(dir / "ran");
+        auto [command, input] = as_cron_runs(line, cron);
+        EXPECT_EQ(input, "") << "a bare % would cut the command";
+        // cron's own bare environment
+        auto ran = run_process({"env", "-i", "HOME=/root", "LOGNAME=root", "PATH=/usr/bin:/bin",
+                                "SHELL=/bin/sh", "/bin/sh", "-c", command});
+        ASSERT_TRUE(ran) << ran.error();
+        EXPECT_TRUE(ran->status.success()) << command << "\n" << ran->err;
+        EXPECT_EQ(read_file(dir / "ran"), "--snapshot\n" + home + "\n" + data + "\n" + bus + "\n")
+            << command;
+    }
 }
 
 TEST_F(Crontab, RefusedCommandsChangeNothing) {

@@ -153,24 +153,35 @@ std::vector<std::string> split_command_line(std::string_view s) {
     return words;
 }
 
-std::string shell_quote(std::string_view s) {
+// One word for the shell, written so that both families of cron hand the shell the same text.
+// Debian's cron removes the backslash of "\\" and of "\%", cronie and the BSD crons only that of
+// "\%"; in both a backslash takes the next character with it, and the first bare "%" ends the
+// command. So the word is single-quoted, its "%" written as "\%" and its apostrophe as '"'"'
+// rather than '\''; where a backslash of the word comes before a "\" or "%", an empty '' pair
+// goes between them, as both leave a backslash before an apostrophe alone.
+std::string cron_shell_word(std::string_view s) {
     std::string out = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            out += "'\\''";
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\'') {
+            out += "'\"'\"'";
+        } else if (s[i] == '%') {
+            out += "\\%";
         } else {
-            out += c;
+            out += s[i];
+            if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '%')) {
+                out += "''";
+            }
         }
     }
     out += '\'';
     return out;
 }
 
-// cron turns an unescaped "%" into a line break and folds "\\" and "\%"; escaping both keeps
-// the command as the shell should see it.
-std::string cron_escape(std::string_view s) {
+// The marker is a shell comment, so only that no bare "%" cuts it matters; it is written as it
+// always was, so that lines added before are still found.
+std::string marker(const std::string& name) {
     std::string out;
-    for (char c : s) {
+    for (char c : std::string(kMarker) + name) {
         if (c == '\\' || c == '%') out += '\\';
         out += c;
     }
@@ -179,10 +190,6 @@ std::string cron_escape(std::string_view s) {
 
 bool fits_on_a_line(std::string_view s) {
     return s.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
-}
-
-std::string marker(const std::string& name) {
-    return cron_escape(std::string(kMarker) + name);
 }
 
 // Our line for the task, or none when a piece of it cannot be written on one crontab line.
@@ -194,18 +201,18 @@ std::optional<std::string> entry_line(const std::string& name, const std::string
         const char* value = std::getenv(var);
         if (!value) continue;
         if (!fits_on_a_line(value)) return std::nullopt;
-        command += std::string(var) + "=" + shell_quote(value) + " ";
+        command += std::string(var) + "=" + cron_shell_word(value) + " ";
     }
     for (size_t i = 0; i < words.size(); ++i) {
         if (!fits_on_a_line(words[i])) return std::nullopt;
         if (i > 0) command += ' ';
-        command += shell_quote(words[i]);
+        command += cron_shell_word(words[i]);
     }
     // Hourly from now on, as schtasks starts an hourly task at the minute it was made.
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return std::to_string(local.tm_min) + " * * * * " + cron_escape(command) + marker(name) + "\n";
+    return std::to_string(local.tm_min) + " * * * * " + command + marker(name) + "\n";
 }
 
 bool is_ours(std::string_view line, const std::string& mark) {
