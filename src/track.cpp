@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 
 #include "api/http.h"
@@ -139,10 +140,11 @@ Status with_store_lock(const fs::path& dir, const std::function<Status()>& save)
 
 // Adds to `store` the snapshot days that `disk` holds for its items and it lacks.
 void merge_snapshot_days(Store& store, const Store& disk) {
-    for (Followed& item : store.followed) {
-        const Followed* other = find_item(disk, item_key(item));
-        if (!other) continue;
-        for (const auto& [day, snapshot] : other->history) item.history.try_emplace(day, snapshot);
+    const auto on_disk = match_items(store.followed, disk.followed);
+    for (std::size_t i = 0; i < store.followed.size(); ++i) {
+        if (!on_disk[i]) continue;
+        for (const auto& [day, snapshot] : disk.followed[*on_disk[i]].history)
+            store.followed[i].history.try_emplace(day, snapshot);
     }
 }
 
@@ -208,6 +210,28 @@ const Followed* find_item(const Store& store, std::string_view key) {
 
 Followed* find_item(Store& store, std::string_view key) {
     return const_cast<Followed*>(find_item(std::as_const(store), key));
+}
+
+std::vector<std::optional<std::size_t>> match_items(const std::vector<Followed>& items,
+                                                    const std::vector<Followed>& others) {
+    // Each key's places in `others`, and how many of them are matched so far: one pass over
+    // each list, however many days the items hold.
+    struct Places {
+        std::vector<std::size_t> at;
+        std::size_t taken = 0;
+    };
+    std::unordered_map<std::string, Places> by_key;
+    for (std::size_t i = 0; i < others.size(); ++i) by_key[item_key(others[i])].at.push_back(i);
+    std::vector<std::optional<std::size_t>> matched;
+    matched.reserve(items.size());
+    for (const Followed& item : items) {
+        const auto found = by_key.find(item_key(item));
+        if (found == by_key.end() || found->second.taken == found->second.at.size())
+            matched.emplace_back();
+        else
+            matched.emplace_back(found->second.at[found->second.taken++]);
+    }
+    return matched;
 }
 
 bool follow_item(Store& store, Site site, Kind kind, std::string_view query) {

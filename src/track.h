@@ -13,6 +13,7 @@
 // process recorded is lost. A following.json that cannot be read is never saved over: the
 // window sets it aside as following.json.unreadable-<local time> first; the pass leaves it be.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -66,9 +67,10 @@ struct Store {
 [[nodiscard]] Store load_store(const std::filesystem::path& dir);
 
 // The window's save. Under the lock: re-reads following.json, adds to `store` the snapshot days
-// the file holds for items `store` has and lacks those days for (items no longer in `store` are
-// not brought back; the window's titles, urls, errors and order win), then writes `store`
-// through following.json.tmp and a rename. An unreadable following.json is set aside first.
+// the file holds for items `store` has and lacks those days for (each item from its counterpart
+// by `match_items`; items no longer in `store` are not brought back; the window's titles, urls,
+// errors and order win), then writes `store` through following.json.tmp and a rename. An
+// unreadable following.json is set aside first.
 // A failure returns the system's error text, e.g. "Is a directory (os error 21)"; the file and
 // `store` are then left as they were.
 [[nodiscard]] Status save_store(Store& store);
@@ -98,6 +100,12 @@ inline constexpr std::string_view kUnreadableStore = "following.json could not b
 // The first item with that key, or null.
 [[nodiscard]] const Followed* find_item(const Store& store, std::string_view key);
 [[nodiscard]] Followed* find_item(Store& store, std::string_view key);
+
+// For each of `items`, the place of its counterpart in `others`: the n-th item of a key goes
+// with the n-th item of that key in `others`, none when `others` has fewer. A hand-edited
+// following.json can hold one key more than once; each of those items keeps its own data.
+[[nodiscard]] std::vector<std::optional<std::size_t>> match_items(
+    const std::vector<Followed>& items, const std::vector<Followed>& others);
 
 // Appends a new item for the trimmed query unless one with its key exists; true when added.
 bool follow_item(Store& store, Site site, Kind kind, std::string_view query);

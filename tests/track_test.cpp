@@ -401,6 +401,66 @@ TEST(SaveStore, WindowMergesTheDaysThePassRecorded) {
     EXPECT_EQ(load_store(dir.path()), window);
 }
 
+// A GitHub user with days of January 2024 ("01" is 2024-01-01) and a "Stars" number each, so
+// that a day carried over from another item shows by its number.
+struct DayItem {
+    std::string query;
+    std::map<std::string, double> stars;
+};
+
+std::vector<Followed> day_items(const std::vector<DayItem>& items) {
+    std::vector<Followed> out;
+    for (const DayItem& d : items) {
+        Followed& item = out.emplace_back(item_with({}));
+        item.query = item.title = d.query;
+        for (const auto& [day, n] : d.stars) item.history["2024-01-" + day] = {{"Stars", n}};
+    }
+    return out;
+}
+
+TEST(SaveStore, EachItemOfARepeatedKeyMergesOnlyItsOwnCounterpart) {
+    // "a" and "A" share a key; the n-th of them in the window goes with the n-th in the file.
+    struct Case {
+        const char* name;
+        std::vector<DayItem> window, file, saved;
+    };
+    const std::vector<Case> cases = {
+        {"two in both",
+         {{"a", {{"01", 1}}}, {"A", {{"01", 2}}}},
+         {{"a", {{"01", 1}, {"02", 1}}}, {"A", {{"01", 2}, {"03", 2}}}},
+         {{"a", {{"01", 1}, {"02", 1}}}, {"A", {{"01", 2}, {"03", 2}}}}},
+        {"two in the window, one in the file",
+         {{"a", {{"01", 1}}}, {"A", {}}},
+         {{"a", {{"01", 1}, {"02", 1}}}},
+         {{"a", {{"01", 1}, {"02", 1}}}, {"A", {}}}},
+        {"one in the window, two in the file",
+         {{"a", {{"01", 1}}}},
+         {{"a", {{"02", 1}}}, {"A", {{"03", 2}}}},
+         {{"a", {{"01", 1}, {"02", 1}}}}},
+        {"beside other keys, in another order in the file",
+         {{"x", {{"01", 5}}}, {"a", {{"01", 1}}}, {"b", {}}, {"A", {{"01", 2}}}},
+         {{"a", {{"02", 1}}}, {"x", {{"02", 5}}}, {"A", {{"02", 2}}}, {"b", {{"03", 7}}}},
+         {{"x", {{"01", 5}, {"02", 5}}},
+          {"a", {{"01", 1}, {"02", 1}}},
+          {"b", {{"03", 7}}},
+          {"A", {{"01", 2}, {"02", 2}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        Store file;
+        file.followed = day_items(c.file);
+        write_text(data_path(dir.path()), write_store(file));  // as if edited by hand
+        Store window;
+        window.followed = day_items(c.window);
+        ASSERT_TRUE(save_store(window, dir.path()));
+        Store saved;
+        saved.followed = day_items(c.saved);
+        EXPECT_EQ(write_store(window), write_store(saved));  // as text, to show which day moved
+        EXPECT_EQ(read_text_file(data_path(dir.path())), write_store(saved));
+    }
+}
+
 // One byte over a pipe, to order two processes without waiting on the clock.
 struct Signal {
     int fds[2] = {-1, -1};
