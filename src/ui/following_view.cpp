@@ -212,11 +212,9 @@ void card_title_row_ui(const Theme& theme, const Followed& item, std::optional<A
     (void)icon_label(item.kind == Kind::User ? Icon::User : Icon::Package, kKindIconSide,
                      weak(theme));
 
-    RichText title{item.title, theme.fonts.get(Family::Proportional, kTitleSize), kTitleSize,
-                   opaque(theme.accent), 0.0f};
     const float title_x = start.x + kBadgeSide + gap + kKindIconSide + gap;
     const float room = actions - gap - title_x - (item.url.empty() ? 0.0f : gap + kIconButtonWidth);
-    if (rich_text_size(title).x > room) title.text = fit_with_ellipsis(title, std::max(room, 0.0f));
+    const RichText title = link_label(theme, item.title, kTitleSize, room);
     row.next(rich_text_size(title));
     if (link_text(theme, title.text, "Show full stats", kTitleSize).clicked) {
         Sources only{};

@@ -81,8 +81,15 @@ void history_row_ui(const Theme& theme, const Entry& entry, std::size_t index, f
     (void)icon_label(entry.kind == Kind::User ? Icon::User : Icon::Package, kKindIcon, weak);
     row.advance();
 
-    row.next(text_style(TextStyle::Body).size);
-    if (link_text(theme, entry.query, "Search again").clicked)
+    // A long query is cut so that its badges and the remove icon keep their room: the link
+    // would otherwise lie under the icon and take its clicks.
+    const float spacing = kStyle.item_spacing_x;
+    const auto badges = std::count(entry.sources.begin(), entry.sources.end(), true);
+    const float room = right - kIconButtonWidth - spacing -
+                       static_cast<float>(badges) * (kBadgeSide + spacing) - row.x();
+    const RichText query = link_label(theme, entry.query, 0, room);
+    row.next(query.size);
+    if (link_text(theme, query.text, "Search again").clicked)
         action = act::RunSearch{SearchRequest{entry.query, entry.sources, entry.kind}};
     row.advance();
 

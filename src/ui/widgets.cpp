@@ -352,14 +352,32 @@ Response icon_label(Icon icon, float side, Rgba colour) {
     return r;
 }
 
-Response link_text(const Theme& theme, std::string_view text, std::string_view hover, float size) {
+namespace {
+
+// The face, size and colour of a link, size 0 being the body text size.
+RichText link_look(const Theme& theme, float size) {
     const float px = size > 0 ? size : text_style(TextStyle::Body).size;
-    ImFont* font = font_or_current(theme.fonts.get(Family::Proportional, px));
+    return RichText{{}, theme.fonts.get(Family::Proportional, px), px, opaque(theme.accent), 0.0f};
+}
+
+}  // namespace
+
+RichText link_label(const Theme& theme, std::string_view text, float size, float max_width) {
+    RichText label = link_look(theme, size);
+    label.text = text;
+    label.text = fit_with_ellipsis(label, std::max(max_width, 0.0f));
+    return label;
+}
+
+Response link_text(const Theme& theme, std::string_view text, std::string_view hover, float size) {
+    const RichText look = link_look(theme, size);
+    const float px = look.size;
+    ImFont* font = font_or_current(look.font);
     const ImVec2 ts =
         font->CalcTextSizeA(px, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
     Response r = reserve(ts, text, Sense::ClickFocusable);
     if (r.visible) {
-        const ImU32 ink = draw_colour(opaque(theme.accent));
+        const ImU32 ink = draw_colour(look.colour);
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddText(font, px, r.min, ink, text.data(), text.data() + text.size());
         if (r.hovered || r.focused)

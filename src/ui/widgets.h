@@ -73,6 +73,10 @@ Response icon_label(Icon icon, float side, Rgba colour);
 // focused. size 0 is the body text size.
 Response link_text(const Theme& theme, std::string_view text, std::string_view hover = {},
                    float size = 0);
+// The text of such a link as it is drawn, cut with an ellipsis to fit max_width, so that a row
+// can lay it out before the controls that follow it and keep their room free.
+[[nodiscard]] RichText link_label(const Theme& theme, std::string_view text, float size,
+                                  float max_width);
 
 // A turning arc, size 0 being the minimum widget height; the strong text colour by default.
 // It moves with ImGui's clock, so the frames must keep coming while it shows.

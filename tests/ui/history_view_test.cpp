@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,7 +117,8 @@ TEST(HistoryView, EmptyOrNot) {
 
 // The History page in the window, on a fixed day.
 struct Page : WindowHarness {
-    explicit Page(History history, ImVec2 size = ImVec2(1100, 800)) : WindowHarness(size) {
+    explicit Page(History history, ImVec2 size = ImVec2(1100, 800), bool system_fonts = false)
+        : WindowHarness(size, system_fonts) {
         env->stored_history = std::move(history);
         app = create_app(env);
         app->last_refresh = env->now();
@@ -167,6 +171,92 @@ TEST(HistoryView, ControlsOfThePage) {
                   (SearchRequest{"orla", {true, true, true, true}, Kind::User}));
         EXPECT_EQ(p.app->view, View::Search);
         EXPECT_EQ(p.app->search_history.entries.front().query, "orla");
+    }
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// A query too long for its row is cut with an ellipsis before its badges and the remove icon,
+// so the icon still removes the entry, and the link still searches for the whole query.
+TEST(HistoryView, ALongQueryIsCutBeforeTheRemoveIcon) {
+    struct Case {
+        const char* what;
+        bool sidebar;
+        std::string query;
+    };
+    const Case cases[] = {
+        {"beside the side panel", true, repeated("brumvale/lanterns-", 10)},
+        {"the whole window wide", false,
+         repeated("brumvale/lanterns-and-quills-", 8).substr(0, 220)},
+        // Two- and three-byte characters: the cut falls between two of them.
+        {"multi-byte", false, repeated("\xC3\xA9t\xC3\xA9-\xE2\x82\xAC-stra\xC3\x9F/", 20)},
+    };
+    const std::string ellipsis = "\xE2\x80\xA6";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sources all{true, true, true, true};
+        const History history{
+            {entry(c.query, "2027-01-01 09:41", all), entry("lumen", "2027-01-01 08:02", all)}};
+        Page p(history, ImVec2(1100, 800), true);
+        p.app->sidebar_open = c.sidebar;
+        for (int f = 0; f < 12; ++f) p.frame();
+        ImGuiWindow* w = Page::page();
+        ASSERT_TRUE(w);
+        // The texts on the row of the long query, from the time on.
+        const ImVec2 time = Page::text("09:41");
+        std::vector<DrawnText> row;
+        for (const DrawnText& t : test::frame_texts())
+            if (t.x > time.x && std::fabs(t.y + t.size / 2 - time.y) < kIconButtonHeight / 2)
+                row.push_back(t);
+        const auto on_row = [&](const std::function<bool(const DrawnText&)>& pick) {
+            for (const DrawnText& t : row)
+                if (pick(t)) return std::optional<DrawnText>(t);
+            return std::optional<DrawnText>();
+        };
+        const auto query =
+            on_row([](const DrawnText& t) { return t.size == text_style(TextStyle::Body).size; });
+        ASSERT_TRUE(query) << test::joined_texts(test::frame_texts());
+        const float remove_left = w->Pos.x + w->Size.x - kIconButtonWidth;
+        ImFont* font = p.ui.theme.fonts.get(Family::Proportional, query->size);
+        const auto width = [&](const std::string& s) {
+            return font->CalcTextSizeA(query->size, FLT_MAX, 0, s.c_str(), s.c_str() + s.size()).x;
+        };
+        ASSERT_GT(query->x + width(c.query), remove_left) << "the query must be too long to fit";
+
+        // The drawn text is a start of the query, whole characters only, and the ellipsis.
+        const bool cut = query->text.ends_with(ellipsis);
+        EXPECT_TRUE(cut) << query->text;
+        const std::string kept =
+            cut ? query->text.substr(0, query->text.size() - ellipsis.size()) : query->text;
+        EXPECT_FALSE(kept.empty());
+        EXPECT_LT(kept.size(), c.query.size());
+        EXPECT_TRUE(c.query.starts_with(kept)) << query->text;
+        // It ends before the first badge, the last badge before the remove icon, and nothing
+        // of the row reaches past the page's edge.
+        const auto first = on_row([](const DrawnText& t) { return t.text == "G"; });
+        const auto last = on_row([](const DrawnText& t) { return t.text == "C"; });
+        EXPECT_TRUE(first && last) << test::joined_texts(row);
+        if (first && last) {
+            EXPECT_LT(query->x + width(query->text), first->x);
+            EXPECT_LT(last->x + kBadgeSide, remove_left);
+        }
+        EXPECT_EQ(w->ScrollMax.x, 0.0f);
+
+        // The remove icon removes the entry; the cut link still searches for the whole query.
+        p.click(Page::remove_icon("09:41"));
+        EXPECT_EQ(p.app->view, View::History);
+        EXPECT_FALSE(p.app->current_search.has_value());
+        ASSERT_EQ(p.app->search_history.entries.size(), 1u);
+        EXPECT_EQ(p.app->search_history.entries[0].query, "lumen");
+        p.app->search_history = history;
+        p.frame();
+        p.click(ImVec2(query->x + 4, query->y + query->size / 2));
+        ASSERT_TRUE(p.app->current_search.has_value());
+        EXPECT_EQ(p.app->current_search->query, c.query);
     }
 }
 
