@@ -272,31 +272,43 @@ Snapshot snapshot_metrics(const Report& report) {
     return snapshot;
 }
 
+namespace {
+
+void record_report(Followed& item, const Report& report, std::string_view day) {
+    if (report.is_search_results) {
+        // The exact item was not found this time; its list of look-alikes is not its data.
+        item.last_error = std::string(kNotFound);
+        return;
+    }
+    item.title = report.title;
+    item.url = report.url;
+    item.last_error.reset();
+    Snapshot snapshot = snapshot_metrics(report);
+    if (!snapshot.empty()) item.history.insert_or_assign(std::string(day), std::move(snapshot));
+}
+
+}  // namespace
+
 bool record_snapshot(Store& store, std::string_view key, const Report& report) {
     return record_snapshot(store, key, report, today_text());
 }
 
 void record_fetch(Store& store, std::string_view key, const Result<Report>& fetched) {
+    if (Followed* item = find_item(store, key)) record_fetch(*item, fetched);
+}
+
+void record_fetch(Followed& item, const Result<Report>& fetched) {
     if (fetched)
-        (void)record_snapshot(store, key, fetched.value());
+        record_report(item, fetched.value(), today_text());
     else
-        set_item_error(store, key, fetched.error());
+        item.last_error = fetched.error();
 }
 
 bool record_snapshot(Store& store, std::string_view key, const Report& report,
                      std::string_view day) {
     Followed* item = find_item(store, key);
     if (!item) return false;
-    if (report.is_search_results) {
-        // The exact item was not found this time; its list of look-alikes is not its data.
-        item->last_error = std::string(kNotFound);
-        return true;
-    }
-    item->title = report.title;
-    item->url = report.url;
-    item->last_error.reset();
-    Snapshot snapshot = snapshot_metrics(report);
-    if (!snapshot.empty()) item->history.insert_or_assign(std::string(day), std::move(snapshot));
+    record_report(*item, report, day);
     return true;
 }
 

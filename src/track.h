@@ -77,12 +77,15 @@ struct Store {
 [[nodiscard]] Status save_store(Store& store, const std::filesystem::path& dir);
 
 // The headless pass's save. Under the lock: re-reads following.json (the empty store when there
-// is none), lets `apply` make the pass's own changes on it (record_snapshot / set_item_error by
-// item key), and writes the result. When an existing following.json cannot be read, nothing is
-// applied or written and the result is an error starting with kUnreadableStore.
-// The pass loads the store for its job list, fetches, and only then applies what it got:
+// is none), lets `apply` make the pass's own changes on it (record_fetch on the items), and
+// writes the result. When an existing following.json cannot be read, nothing is applied or
+// written and the result is an error starting with kUnreadableStore.
+// The pass loads the store for its job list, fetches, and only then applies what it got, each
+// result on the loaded item's counterpart in the file as it is now:
 //     update_store([&](Store& s) {
-//         for (auto& [key, result] : fetched) record_fetch(s, key, result);
+//         const auto now_at = match_items(loaded.followed, s.followed);
+//         for (auto& [place, result] : fetched)
+//             if (now_at[place]) record_fetch(s.followed[*now_at[place]], result);
 //     });
 [[nodiscard]] Status update_store(const std::function<void(Store&)>& apply);
 [[nodiscard]] Status update_store(const std::filesystem::path& dir,
@@ -140,8 +143,9 @@ bool record_snapshot(Store& store, std::string_view key, const Report& report,
                      std::string_view day);
 
 // A refresh's outcome on the item with that key: the report recorded as above, or the error
-// text as its last error (its snapshots stay).
+// text as its last error (its snapshots stay). The second form on a given item.
 void record_fetch(Store& store, std::string_view key, const Result<Report>& fetched);
+void record_fetch(Followed& item, const Result<Report>& fetched);
 
 // Copies of the items that have no snapshot under `day`, in store order.
 [[nodiscard]] std::vector<Followed> items_missing_today(const std::vector<Followed>& items,

@@ -187,6 +187,49 @@ TEST_F(SnapshotPass, WindowChangesMadeDuringThePassSurvive) {
     EXPECT_FALSE(find_item(after, item_key(Site::GitHub, Kind::User, "ghost")));
 }
 
+TEST_F(SnapshotPass, EachItemOfARepeatedKeyGetsItsOwnResult) {
+    // A hand-edited file: "o/r" and "O/R" share a key, and so do "x/y" and "X/Y". Only the
+    // second of the first pair lacks today; both of the second pair do, and one fails.
+    Store before;
+    const auto add = [&](std::string query, std::map<std::string, Snapshot> history) {
+        Followed& item = before.followed.emplace_back();
+        item.source = Site::GitHub;
+        item.kind = Kind::Package;
+        item.query = item.title = std::move(query);
+        item.history = std::move(history);
+    };
+    add("o/r", {{today_text(), {{"Stars", 1}}}});
+    add("O/R", {{"2020-01-01", {{"Stars", 2}}}});
+    add("x/y", {});
+    add("X/Y", {});
+    test::write_text(dir / "following.json", write_store(before));
+    const auto repo = [](const char* name, int stars) {
+        return std::string(R"({"full_name":")") + name + R"(","html_url":"https://github.com/)" +
+               name + R"(","stargazers_count":)" + std::to_string(stars) +
+               R"(,"forks_count":0,"subscribers_count":0,"open_issues_count":0})";
+    };
+    fake.reply_json("https://api.github.com/repos/O/R", repo("O/R", 20));
+    fake.reply_json("https://api.github.com/repos/x/y", repo("x/y", 30));
+
+    run_snapshot_pass(dir.path(), std::nullopt, fake.seams());
+    EXPECT_EQ(fake.count("https://api.github.com/repos/o/r"), 0u);  // it has today's
+
+    const auto numbers = [](double stars) {
+        return Snapshot{{"Forks", 0}, {"Open issues + PRs", 0}, {"Stars", stars}, {"Watchers", 0}};
+    };
+    Store expected = before;
+    Followed& second = expected.followed[1];
+    second.title = "O/R";
+    second.url = "https://github.com/O/R";
+    second.history[today_text()] = numbers(20);
+    Followed& third = expected.followed[2];
+    third.title = "x/y";
+    third.url = "https://github.com/x/y";
+    third.history[today_text()] = numbers(30);
+    expected.followed[3].last_error = "Not found (404)";
+    EXPECT_EQ(test::read_text_file(dir / "following.json"), write_store(expected));
+}
+
 TEST(SnapshotProgram, RunsSilentlyAndExitsZero) {
     test::ScratchDir dir;
     const std::string out = (dir / "out").string(), err = (dir / "err").string();

@@ -1,5 +1,6 @@
 #include "app/snapshot_pass.h"
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,15 +26,21 @@ void run_snapshot_pass(const std::filesystem::path& dir, const std::optional<std
                        const ClientSeams& seams) {
     const Store store = load_store(dir);
     const std::string today = today_text();
-    std::vector<std::pair<std::string, Result<Report>>> fetched;
-    for (const Followed& job : items_missing_today(store.followed, today))
-        fetched.emplace_back(item_key(job),
-                             fetch_report(job.source, job.kind, job.query, token, seams));
+    // By the job's place in `store`: a hand-edited file can hold one key twice, and a key
+    // alone would put the second item's result on the first.
+    std::vector<std::pair<std::size_t, Result<Report>>> fetched;
+    for (std::size_t i = 0; i < store.followed.size(); ++i) {
+        const Followed& job = store.followed[i];
+        if (job.history.count(today)) continue;
+        fetched.emplace_back(i, fetch_report(job.source, job.kind, job.query, token, seams));
+    }
 
     // Under the lock, on the file as it is now: a follow, unfollow or reorder that the window
     // saved meanwhile survives, and only this pass's own results are applied.
-    (void)update_store(dir, [&fetched](Store& s) {
-        for (const auto& [key, result] : fetched) record_fetch(s, key, result);
+    (void)update_store(dir, [&](Store& s) {
+        const auto now_at = match_items(store.followed, s.followed);
+        for (const auto& [place, result] : fetched)
+            if (now_at[place]) record_fetch(s.followed[*now_at[place]], result);
     });
 }
 
