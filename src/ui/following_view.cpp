@@ -148,9 +148,12 @@ void follow_me_ui(App& app, const Theme& theme, std::optional<Action>& action) {
     FlowRow row(std::max(field, button.y));
     row.next(ImVec2(kNameFieldWidth, field));
     ImGui::SetNextItemWidth(kNameFieldWidth);
-    (void)ImGui::InputTextWithHint("##my_username",
-                                   "the name you use on GitHub / npm / PyPI / crates.io",
-                                   &app.store.my_username);
+    {
+        const FieldLook look(theme, FieldLook::Kind::TextField, "##my_username");
+        (void)ImGui::InputTextWithHint("##my_username",
+                                       "the name you use on GitHub / npm / PyPI / crates.io",
+                                       &app.store.my_username);
+    }
     // The field lets go of the focus on Enter, Tab or a click elsewhere; each time the name is
     // saved, edited or not. Only Enter also follows it.
     const bool enter = deactivated_by_enter();

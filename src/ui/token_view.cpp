@@ -190,6 +190,7 @@ void token_paste_ui(const Theme& theme, std::string& token_input, bool check_run
     ImGui::SetNextItemWidth(kTokenFieldWidth);
     bool ended_by_enter = false;
     {
+        const FieldLook look(theme, FieldLook::Kind::TextField, "##token");
         const BulletMask bullets;
         (void)ImGui::InputTextWithHint("##token",
                                        "paste token (ghp_\xE2\x80\xA6 or github_pat_\xE2\x80\xA6)",

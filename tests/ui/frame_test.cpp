@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "support/drawn_text.h"
 #include "support/window_harness.h"
 #include "ui/icon_shapes.h"
 #include "ui/sub_bar.h"
@@ -189,6 +193,99 @@ TEST(Frame, EachFrameAsksForARepaintWithinHalfAnHourAndSoonerWhileASpinnerTurns)
     h.app->token_check_running = true;
     h.frame();
     EXPECT_EQ(h.repaint.after.size(), 2u);
+}
+
+// Every text field of the window in the look of its state, the title bar's query field's:
+// the fill and border of the frame and the colour of the text in it.
+TEST(Frame, EveryTextFieldHasTheQueryFieldsLookInEachState) {
+    struct Look {
+        Pixel fill, border;
+        ImU32 text = 0;
+        bool operator==(const Look&) const = default;
+        std::string str() const {
+            char out[64];
+            std::snprintf(out, sizeof out, "fill %02x%02x%02x border %02x%02x%02x text %08x",
+                          fill.r, fill.g, fill.b, border.r, border.g, border.b, text);
+            return out;
+        }
+    };
+    enum class State { Rest, Hovered, Focused };
+    struct Field {
+        const char* name;
+        // Puts the window on the field's page with a text in the field.
+        std::function<void(WindowHarness&)> show;
+        std::string drawn;  // that text as the field draws it
+    };
+    const Field query{"query field", [](WindowHarness& h) { h.app->query_text = "react"; },
+                      "react"};
+    const Field fields[] = {
+        {"items filter",
+         [](WindowHarness& h) {
+             h.env->fetch = [](Site, Kind, const std::string& q,
+                               const std::optional<std::string>&) {
+                 Report r;
+                 r.title = q;
+                 r.rows.push_back(Row{"kestrel", "", "", {}, 1});
+                 return Result<Report>(std::move(r));
+             };
+             start_search(*h.app, SearchRequest{"k", {false, true, false, false}, Kind::User},
+                          true);
+             h.env->run_all();
+             h.app->items_filter = "kes";
+         },
+         "kes"},
+        {"token field",
+         [](WindowHarness& h) {
+             h.app->view = View::Token;
+             h.app->token_input = "ghp_x";
+         },
+         "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2"},
+        {"user-name field",
+         [](WindowHarness& h) {
+             h.app->view = View::Following;
+             h.app->store.my_username = "orla";
+         },
+         "orla"},
+    };
+    // The field's look in a state, read beside its text: the fill in the frame's inner margin,
+    // the border on the frame's top edge.
+    const auto look = [](const Field& field, State state) {
+        WindowHarness h(ImVec2(1100, 800), true);
+        field.show(h);
+        h.frame();
+        const auto text = test::find_text(test::frame_texts(), field.drawn);
+        if (!text) {
+            ADD_FAILURE() << field.name << ": no text " << field.drawn << "\n"
+                          << test::joined_texts(test::frame_texts());
+            return Look{};
+        }
+        const ImVec2 padding = ImGui::GetStyle().FramePadding;
+        const ImVec2 inside(text->x - padding.x / 2, text->y + text->size / 2);
+        if (state == State::Focused) {
+            h.click(inside);  // editing the field
+            h.ui.pointer_away();
+        }
+        if (state == State::Hovered) h.ui.pointer(inside);
+        h.frame();
+        h.frame();
+        const auto now = test::find_text(test::frame_texts(), field.drawn);
+        const Image img = h.image();
+        return Look{img.at(static_cast<int>(inside.x), static_cast<int>(inside.y)),
+                    img.at(static_cast<int>(text->x + 20), static_cast<int>(text->y - padding.y)),
+                    now ? now->colour : 0};
+    };
+    std::vector<Look> seen;
+    for (State state : {State::Rest, State::Hovered, State::Focused}) {
+        const Look expected = look(query, state);
+        seen.push_back(expected);
+        for (const Field& field : fields)
+            EXPECT_EQ(look(field, state).str(), expected.str())
+                << field.name << " in state " << static_cast<int>(state);
+    }
+    // Each state has a look of its own.
+    EXPECT_NE(seen[0].str(), seen[1].str());
+    EXPECT_NE(seen[1].str(), seen[2].str());
+    EXPECT_NE(seen[0].text, seen[2].text);
 }
 
 // The window with the system fonts, for looking at: with QV_UI_PNG_DIR set, the frames are
