@@ -310,25 +310,41 @@ TEST_F(Crontab, EntryRunsTheProgramAsTheWindowSeesThings) {
 TEST_F(Crontab, RefusedCommandsChangeNothing) {
     const std::string before = "0 1 * * * /usr/bin/backup\n";
     const std::string cmd = "\"/usr/bin/quorvane\" --snapshot";
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"/Run", "/TN", kName},
-        {"/Create", "/F", "/SC", "HOURLY", "/TN", kName},
-        {"/Create", "/F", "/SC", "DAILY", "/TN", kName, "/TR", cmd},
-        {"/Create", "/F", "/SC", "HOURLY", "/TN", kName, "/TR", ""},
-        {"/Create", "/F", "/SC", "HOURLY", "/TN", "two\nlines", "/TR", cmd},
-        {"/Create", "/F", "/SC", "HOURLY", "/TN", kName, "/TN", kName, "/TR", cmd},
-        {"/Create", "/F", "/SC", "HOURLY", "/TN", kName, "/TR", "\"/a\nb\" --snapshot"},
-        {"/Delete", "/F"},
-        {"/Delete", "/F", "/TN"},
-        {"/Delete", "/F", "/TN", "Not there"},
+    const std::string line_break = " holds a line break, which cannot be written on a crontab line";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error = kRejected;
+        const char* var = nullptr;  // set to `value` for the case
+        const char* value = nullptr;
+    } cases[] = {
+        {{}},
+        {{"/Run", "/TN", kName}},
+        {{"/Create", "/F", "/SC", "HOURLY", "/TN", kName}},
+        {{"/Create", "/F", "/SC", "DAILY", "/TN", kName, "/TR", cmd}},
+        {{"/Create", "/F", "/SC", "HOURLY", "/TN", kName, "/TR", ""}},
+        {{"/Create", "/F", "/SC", "HOURLY", "/TN", "two\nlines", "/TR", cmd}},
+        {{"/Create", "/F", "/SC", "HOURLY", "/TN", kName, "/TN", kName, "/TR", cmd}},
+        {{"/Delete", "/F"}},
+        {{"/Delete", "/F", "/TN"}},
+        {{"/Delete", "/F", "/TN", "Not there"}},
+        // Pieces of the line that no crontab line can hold.
+        {add_args("/a\nb"), "the task's command" + line_break},
+        {add_args("/a\rb"), "the task's command" + line_break},
+        {add_args(std::string("/a\0b", 4)),
+         "the task's command holds a NUL byte, which cannot be written on a crontab line"},
+        {add_args("/usr/bin/quorvane"), "HOME" + line_break, "HOME", "/home/a\nb"},
+        {add_args("/usr/bin/quorvane"), "XDG_DATA_HOME" + line_break, "XDG_DATA_HOME", "/data\r"},
+        {add_args("/usr/bin/quorvane"), "DBUS_SESSION_BUS_ADDRESS" + line_break,
+         "DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/bus\n"},
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(testing::PrintToString(args));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + (c.var ? std::string(" with ") + c.var : ""));
+        if (c.var) setenv(c.var, c.value, 1);
         put_table(before);
-        auto r = run(args);
+        auto r = run(c.args);
+        if (c.var) unsetenv(c.var);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), kRejected);
+        EXPECT_EQ(r.error(), c.error);
         EXPECT_EQ(table(), before);
     }
 }

@@ -21,7 +21,9 @@ struct SchedulerSeams {
 // Carries out one schtasks command: "/Create /F /SC HOURLY /TN name /TR command",
 // "/Delete /F /TN name" or "/Query [/TN name]". A command that schtasks would reject, a task
 // that is not there, or one to replace or delete without /F (schtasks would ask, and the empty
-// input answers no) fails as schtasks does, with exit code 1.
+// input answers no) fails as schtasks does, with exit code 1. A task whose command or carried
+// environment holds what no crontab line can (a line break, a NUL byte) is refused with that
+// reason.
 [[nodiscard]] Status run_scheduler_command(const std::vector<std::string>& args,
                                            const SchedulerSeams& seams);
 

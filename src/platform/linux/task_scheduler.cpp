@@ -20,7 +20,7 @@ namespace {
 // What schtasks itself exits with when it rejects a command or finds no such task.
 constexpr std::uint32_t kRejected = 1;
 
-Status rejected() {
+Error rejected() {
     return schtasks_exit_error(ExitStatus{kRejected, 0});
 }
 
@@ -192,19 +192,34 @@ bool fits_on_a_line(std::string_view s) {
     return s.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
 }
 
-// Our line for the task, or none when a piece of it cannot be written on one crontab line.
-std::optional<std::string> entry_line(const std::string& name, const std::string& run) {
+// Why a piece cannot be written on a crontab line, if it cannot: cron ends the line at a line
+// break, and the shell cannot be given a NUL byte.
+std::optional<Error> unwritable(std::string_view what, std::string_view value) {
+    const char* held = nullptr;
+    if (value.find_first_of("\n\r") != std::string_view::npos) {
+        held = "a line break";
+    } else if (value.find('\0') != std::string_view::npos) {
+        held = "a NUL byte";
+    }
+    if (!held) return std::nullopt;
+    return Error{std::string(what) + " holds " + held +
+                 ", which cannot be written on a crontab line"};
+}
+
+// Our line for the task: a command that schtasks would reject is rejected, and a piece that no
+// crontab line can hold is refused with the reason.
+Result<std::string> entry_line(const std::string& name, const std::string& run) {
     std::vector<std::string> words = split_command_line(run);
-    if (words.empty() || words[0].empty() || !fits_on_a_line(name)) return std::nullopt;
+    if (words.empty() || words[0].empty() || !fits_on_a_line(name)) return rejected();
+    if (auto refused = unwritable("the task's command", run)) return *refused;
     std::string command;
     for (const char* var : kCarried) {
         const char* value = std::getenv(var);
         if (!value) continue;
-        if (!fits_on_a_line(value)) return std::nullopt;
+        if (auto refused = unwritable(var, value)) return *refused;
         command += std::string(var) + "=" + cron_shell_word(value) + " ";
     }
     for (size_t i = 0; i < words.size(); ++i) {
-        if (!fits_on_a_line(words[i])) return std::nullopt;
         if (i > 0) command += ' ';
         command += cron_shell_word(words[i]);
     }
@@ -299,8 +314,9 @@ Status run_scheduler_command(const std::vector<std::string>& args, const Schedul
     if (!command) return rejected();
     std::optional<std::string> line;
     if (command->op == Op::Create) {
-        line = entry_line(*command->name, *command->run);
-        if (!line) return rejected();
+        auto entry = entry_line(*command->name, *command->run);
+        if (!entry) return Error{entry.error()};
+        line = std::move(entry.value());
     }
 
     Crontab crontab(seams);
