@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -60,24 +63,57 @@ struct X509Free {
     void operator()(X509* x) const { X509_free(x); }
 };
 using X509Ptr = std::unique_ptr<X509, X509Free>;
+struct X509NameFree {
+    void operator()(X509_NAME* n) const { X509_NAME_free(n); }
+};
+
+// A certificate block's bytes as the library's file loader decodes them: into a new
+// certificate object, which also caches what its extensions say.
+X509Ptr decode_as_loader(const std::string& der) {
+    X509* x = X509_new_ex(nullptr, nullptr);
+    const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+    if (x && d2i_X509(&x, &p, static_cast<long>(der.size()))) return X509Ptr(x);
+    X509_free(x);
+    return nullptr;
+}
+
+using Digest = std::array<unsigned char, 32>;
+
+std::optional<Digest> digest_of(const std::string& bytes) {
+    Digest d{};
+    unsigned int n = 0;
+    if (!EVP_Digest(bytes.data(), bytes.size(), d.data(), &n, EVP_sha256(), nullptr) ||
+        n != d.size())
+        return std::nullopt;
+    return d;
+}
 
 }  // namespace
 
 class CaBundle {
   public:
+    // A certificate of the bundle, kept as its block's bytes: decoding all of them for every
+    // version once is what exactness costs, keeping them decoded would cost several times
+    // their size for the process's life, and a connection needs only one or two.
+    struct Root {
+        std::string der;
+        std::unique_ptr<X509_NAME, X509NameFree> subject;
+    };
+
     std::string path;
-    std::string bytes;
-    FileIdentity read_as;        // of the file the bytes came from, taken before reading them
-    bool read_settled = false;   // whether that identity was settled when the bytes were read
-    std::vector<X509Ptr> certs;  // empty: left to the library's own load
+    Digest digest{};            // of the bytes read
+    FileIdentity read_as;       // of the file the bytes came from, taken before reading them
+    bool read_settled = false;  // whether that identity was settled when the bytes were read
+    std::vector<Root> roots;    // empty: left to the library's own load
     mutable std::atomic<bool> current{true};
 };
 
 namespace {
 
-// The certificates that the library's file loader takes from `bytes`, decoded as it decodes
-// them, or nothing when it might take anything else or fail: the loader then has to judge.
-std::vector<X509Ptr> index_certificates(const std::string& bytes) {
+// The certificates that the library's file loader takes from `bytes`, each known to decode
+// as it decodes them, or nothing when it might take anything else or fail: the loader then has
+// to judge.
+std::vector<CaBundle::Root> index_certificates(const std::string& bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
         std::memchr(bytes.data(), '\0', bytes.size()))
         return {};
@@ -85,7 +121,7 @@ std::vector<X509Ptr> index_certificates(const std::string& bytes) {
     const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
         BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), &BIO_free);
     if (!bio) return {};
-    std::vector<X509Ptr> certs;
+    std::vector<CaBundle::Root> roots;
     for (;;) {
         char* name = nullptr;
         char* header = nullptr;
@@ -97,24 +133,19 @@ std::vector<X509Ptr> index_certificates(const std::string& bytes) {
             break;
         }
         const bool plain = std::strcmp(name, PEM_STRING_X509) == 0 && header[0] == '\0';
-        X509Ptr cert;
-        if (plain) {
-            // As the loader does: into a new certificate object, which also caches what its
-            // extensions say; a block it would refuse fails the whole file for it.
-            X509* x = X509_new_ex(nullptr, nullptr);
-            const unsigned char* p = data;
-            if (x && d2i_X509(&x, &p, len))
-                cert.reset(x);
-            else
-                X509_free(x);
-        }
+        CaBundle::Root root;
+        if (plain)
+            root.der.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(len));
         OPENSSL_free(name);
         OPENSSL_free(header);
         OPENSSL_free(data);
-        if (!cert) return {};
-        certs.push_back(std::move(cert));
+        // A block that the loader would refuse fails the whole file for it.
+        const X509Ptr cert = plain ? decode_as_loader(root.der) : nullptr;
+        if (cert) root.subject.reset(X509_NAME_dup(X509_get_subject_name(cert.get())));
+        if (!root.subject) return {};
+        roots.push_back(std::move(root));
     }
-    return certs;
+    return roots;
 }
 
 // Adds every certificate with this subject to the store, as a directory lookup adds the files
@@ -126,9 +157,11 @@ int by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name
     if (type != X509_LU_X509 || !name || !bundle || !*bundle || !store) return 0;
     bool added = false;
     ERR_set_mark();
-    for (const X509Ptr& cert : (*bundle)->certs)
-        if (X509_NAME_cmp(X509_get_subject_name(cert.get()), name) == 0)
+    for (const CaBundle::Root& root : (*bundle)->roots) {
+        if (X509_NAME_cmp(root.subject.get(), name) != 0) continue;
+        if (const X509Ptr cert = decode_as_loader(root.der))
             added = X509_STORE_add_cert(store, cert.get()) == 1 || added;
+    }
     ERR_pop_to_mark();
     if (!added || !X509_STORE_lock(store)) return 0;
     X509_OBJECT* held =
@@ -229,18 +262,22 @@ CaBundleRef ca_bundle(const std::string& path) {
 
     try {
         auto fresh = std::make_shared<CaBundle>();
-        if (!read_bundle(path, fresh->bytes, fresh->read_as, fresh->read_settled)) {
+        std::string bytes;
+        std::optional<Digest> digest;
+        if (!read_bundle(path, bytes, fresh->read_as, fresh->read_settled) ||
+            !(digest = digest_of(bytes))) {
             reg.forget(path);
             return nullptr;
         }
-        if (it != reg.seen.end() && it->second.bundle->bytes == fresh->bytes) {
+        fresh->digest = *digest;
+        if (it != reg.seen.end() && it->second.bundle->digest == fresh->digest) {
             it->second.id = fresh->read_as;
             it->second.settled = fresh->read_settled;
             return it->second.bundle;
         }
         fresh->path = path;
         ERR_set_mark();
-        fresh->certs = index_certificates(fresh->bytes);
+        fresh->roots = index_certificates(bytes);
         ERR_pop_to_mark();
         reg.forget(path);
         reg.seen[path] = Seen{fresh->read_as, fresh->read_settled, fresh};
@@ -252,11 +289,11 @@ CaBundleRef ca_bundle(const std::string& path) {
 }
 
 bool ca_bundle_indexed(const CaBundle& bundle) {
-    return !bundle.certs.empty();
+    return !bundle.roots.empty();
 }
 
 std::size_t ca_bundle_size(const CaBundle& bundle) {
-    return bundle.certs.size();
+    return bundle.roots.size();
 }
 
 const std::string& ca_bundle_path(const CaBundle& bundle) {
@@ -282,7 +319,7 @@ bool ca_bundle_confirm(const CaBundle& bundle) {
 
 bool attach_ca_bundle(void* ssl_ctx, CaBundleRef bundle) {
     X509_LOOKUP_METHOD* method = lookup_method();
-    if (!ssl_ctx || !bundle || bundle->certs.empty() || !method) return false;
+    if (!ssl_ctx || !bundle || bundle->roots.empty() || !method) return false;
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
     X509_LOOKUP* lookup = store ? X509_STORE_add_lookup(store, method) : nullptr;
     if (!lookup) return false;

@@ -6,10 +6,10 @@
 // version serves certificates from memory only when the library's loader is certain to yield
 // exactly those: no NUL byte (the loader reads a line only up to one, and a line that starts
 // with one ends the file for it), and every PEM block a certificate without headers that
-// decodes as the loader decodes it. Such a bundle is decoded once per version, and each
-// connection's store takes from it only the certificates its chain asks for by subject, as it
-// would from a directory of hashed certificates. Any other file is left to the library's own
-// load, with its own errors.
+// decodes as the loader decodes it. Such a bundle is decoded whole once per version, to know
+// that, and each connection's store then decodes from it only the certificates its chain asks
+// for by subject, as it would read them from a directory of hashed certificates. Any other
+// file is left to the library's own load, with its own errors.
 //
 // The file is checked on every request: its identity (device, inode, size, modification and
 // status-change times) when that is settled, its bytes otherwise. A changed file is a new
