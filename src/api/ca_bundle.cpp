@@ -67,8 +67,8 @@ struct X509NameFree {
     void operator()(X509_NAME* n) const { X509_NAME_free(n); }
 };
 
-// A certificate block's bytes as the library's file loader decodes them: into a new
-// certificate object, which also caches what its extensions say.
+// A certificate block's bytes decoded as the library's file loader decodes them: into a
+// certificate object made beforehand, not one the decoder makes.
 X509Ptr decode_as_loader(const std::string& der) {
     X509* x = X509_new_ex(nullptr, nullptr);
     const auto* p = reinterpret_cast<const unsigned char*>(der.data());
