@@ -312,11 +312,19 @@ bool record_snapshot(Store& store, std::string_view key, const Report& report,
     return true;
 }
 
+std::vector<std::size_t> places_missing_today(const std::vector<Followed>& items,
+                                              std::string_view day) {
+    std::vector<std::size_t> places;
+    const std::string key(day);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].history.find(key) == items[i].history.end()) places.push_back(i);
+    return places;
+}
+
 std::vector<Followed> items_missing_today(const std::vector<Followed>& items,
                                           std::string_view day) {
     std::vector<Followed> jobs;
-    for (const Followed& item : items)
-        if (item.history.find(std::string(day)) == item.history.end()) jobs.push_back(item);
+    for (std::size_t i : places_missing_today(items, day)) jobs.push_back(items[i]);
     return jobs;
 }
 

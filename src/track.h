@@ -147,7 +147,10 @@ bool record_snapshot(Store& store, std::string_view key, const Report& report,
 void record_fetch(Store& store, std::string_view key, const Result<Report>& fetched);
 void record_fetch(Followed& item, const Result<Report>& fetched);
 
-// Copies of the items that have no snapshot under `day`, in store order.
+// The places of the items that have no snapshot under `day`, in store order.
+[[nodiscard]] std::vector<std::size_t> places_missing_today(const std::vector<Followed>& items,
+                                                            std::string_view day);
+// Copies of those items.
 [[nodiscard]] std::vector<Followed> items_missing_today(const std::vector<Followed>& items,
                                                         std::string_view day);
 

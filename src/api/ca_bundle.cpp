@@ -52,6 +52,12 @@ struct FileIdentity {
     }
 };
 
+// Whether the file at `path` still has this identity.
+bool still(const std::string& path, const FileIdentity& id) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && FileIdentity::of(st) == id;
+}
+
 // Whether no write after this moment can leave the file's identity as it was.
 bool settled(const FileIdentity& id) {
     timespec now{};
@@ -234,12 +240,15 @@ struct Registry {
     std::mutex mutex;
     std::map<std::string, Seen> seen;
 
+    // Under the mutex: `bundle` serves no more, and the next look at its file reads it anew.
+    void retire(const CaBundle& bundle) {
+        bundle.current = false;
+        auto it = seen.find(bundle.path);
+        if (it != seen.end() && it->second.bundle.get() == &bundle) seen.erase(it);
+    }
     // Under the mutex.
     void forget(const std::string& path) {
-        auto it = seen.find(path);
-        if (it == seen.end()) return;
-        it->second.bundle->current = false;
-        seen.erase(it);
+        if (auto it = seen.find(path); it != seen.end()) retire(*it->second.bundle);
     }
 };
 
@@ -255,9 +264,7 @@ CaBundleRef ca_bundle(const std::string& path) {
     Registry& reg = registry();
     std::lock_guard lock(reg.mutex);
     auto it = reg.seen.find(path);
-    struct stat st {};
-    if (it != reg.seen.end() && it->second.settled && ::stat(path.c_str(), &st) == 0 &&
-        FileIdentity::of(st) == it->second.id)
+    if (it != reg.seen.end() && it->second.settled && still(path, it->second.id))
         return it->second.bundle;
 
     try {
@@ -305,15 +312,10 @@ bool ca_bundle_current(const CaBundle& bundle) {
 }
 
 bool ca_bundle_confirm(const CaBundle& bundle) {
-    struct stat st {};
-    if (bundle.read_settled && bundle.current && ::stat(bundle.path.c_str(), &st) == 0 &&
-        FileIdentity::of(st) == bundle.read_as)
-        return true;
+    if (bundle.read_settled && bundle.current && still(bundle.path, bundle.read_as)) return true;
     Registry& reg = registry();
     std::lock_guard lock(reg.mutex);
-    bundle.current = false;
-    auto it = reg.seen.find(bundle.path);
-    if (it != reg.seen.end() && it->second.bundle.get() == &bundle) reg.seen.erase(it);
+    reg.retire(bundle);
     return false;
 }
 

@@ -124,11 +124,7 @@ class HandlePool {
     void clear() noexcept {
         Closing closing;
         std::lock_guard lock(mutex_);
-        for (auto& [key, g] : groups_) {
-            closing.handles.insert(closing.handles.end(), g->idle.begin(), g->idle.end());
-            g->idle.clear();
-            closing.groups.push_back(g);
-        }
+        for (auto& [key, g] : groups_) closing.close_idle(g);
     }
 
   private:
@@ -165,6 +161,12 @@ class HandlePool {
             for (CURL* h : handles) curl_easy_cleanup(h);
             groups.clear();
         }
+        // Under the mutex.
+        void close_idle(std::shared_ptr<Group> g) {
+            handles.insert(handles.end(), g->idle.begin(), g->idle.end());
+            g->idle.clear();
+            groups.push_back(std::move(g));
+        }
     };
 
     HandlePool() = default;
@@ -173,14 +175,11 @@ class HandlePool {
     // idle handles with them; a group still in use closes with its last handle.
     void retire_old(Closing& closing) {
         for (auto it = groups_.begin(); it != groups_.end();) {
-            Group& g = *it->second;
-            if (ca_bundle_current(*g.trust)) {
+            if (ca_bundle_current(*it->second->trust)) {
                 ++it;
                 continue;
             }
-            closing.handles.insert(closing.handles.end(), g.idle.begin(), g.idle.end());
-            g.idle.clear();
-            closing.groups.push_back(std::move(it->second));
+            closing.close_idle(std::move(it->second));
             it = groups_.erase(it);
         }
     }
@@ -218,8 +217,7 @@ class HandlePool {
 // point at.
 class HandleLease {
   public:
-    explicit HandleLease(Trust trust)
-        : trust_(std::move(trust)), taken_(HandlePool::instance().take(trust_)) {}
+    explicit HandleLease(const Trust& trust) : taken_(HandlePool::instance().take(trust)) {}
     ~HandleLease() {
         // First: the handle points at the lists.
         HandlePool::instance().give_back(std::move(taken_), keep_);
@@ -230,7 +228,11 @@ class HandleLease {
     HandleLease& operator=(const HandleLease&) = delete;
 
     [[nodiscard]] CURL* get() const { return taken_.handle; }
-    [[nodiscard]] const Trust& trust() const { return trust_; }
+    // The group's, which lives as long as this lease; none for a handle that keeps nothing.
+    [[nodiscard]] const Trust& trust() const {
+        static const Trust kNone;
+        return taken_.group ? taken_.group->trust : kNone;
+    }
     // What this request's handle holds must not serve another.
     void discard() { keep_ = false; }
     void add_header(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
@@ -241,7 +243,6 @@ class HandleLease {
     [[nodiscard]] curl_slist* connect_to() const { return connect_to_; }
 
   private:
-    Trust trust_;
     HandlePool::Taken taken_;
     bool keep_ = true;
     curl_slist* list_ = nullptr;

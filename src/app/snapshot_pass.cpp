@@ -25,13 +25,11 @@ void run_snapshot() {
 void run_snapshot_pass(const std::filesystem::path& dir, const std::optional<std::string>& token,
                        const ClientSeams& seams) {
     const Store store = load_store(dir);
-    const std::string today = today_text();
     // By the job's place in `store`: a hand-edited file can hold one key twice, and a key
     // alone would put the second item's result on the first.
     std::vector<std::pair<std::size_t, Result<Report>>> fetched;
-    for (std::size_t i = 0; i < store.followed.size(); ++i) {
+    for (std::size_t i : places_missing_today(store.followed, today_text())) {
         const Followed& job = store.followed[i];
-        if (job.history.count(today)) continue;
         fetched.emplace_back(i, fetch_report(job.source, job.kind, job.query, token, seams));
     }
 

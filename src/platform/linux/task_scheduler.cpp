@@ -188,19 +188,17 @@ std::string marker(const std::string& name) {
     return out;
 }
 
-bool fits_on_a_line(std::string_view s) {
-    return s.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
+// What in `s` no crontab line can hold, if anything: cron ends the line at a line break, and
+// the shell cannot be given a NUL byte.
+const char* breaks_the_line(std::string_view s) {
+    if (s.find_first_of("\n\r") != std::string_view::npos) return "a line break";
+    if (s.find('\0') != std::string_view::npos) return "a NUL byte";
+    return nullptr;
 }
 
-// Why a piece cannot be written on a crontab line, if it cannot: cron ends the line at a line
-// break, and the shell cannot be given a NUL byte.
+// Why a piece cannot be written on a crontab line, if it cannot.
 std::optional<Error> unwritable(std::string_view what, std::string_view value) {
-    const char* held = nullptr;
-    if (value.find_first_of("\n\r") != std::string_view::npos) {
-        held = "a line break";
-    } else if (value.find('\0') != std::string_view::npos) {
-        held = "a NUL byte";
-    }
+    const char* held = breaks_the_line(value);
     if (!held) return std::nullopt;
     return Error{std::string(what) + " holds " + held +
                  ", which cannot be written on a crontab line"};
@@ -210,7 +208,7 @@ std::optional<Error> unwritable(std::string_view what, std::string_view value) {
 // crontab line can hold is refused with the reason.
 Result<std::string> entry_line(const std::string& name, const std::string& run) {
     std::vector<std::string> words = split_command_line(run);
-    if (words.empty() || words[0].empty() || !fits_on_a_line(name)) return rejected();
+    if (words.empty() || words[0].empty() || breaks_the_line(name)) return rejected();
     if (auto refused = unwritable("the task's command", run)) return *refused;
     std::string command;
     for (const char* var : kCarried) {
